@@ -1,0 +1,153 @@
+#include "crypto/sha1.h"
+
+#include <cstring>
+
+#include "crypto/byte_order.h"
+
+namespace {
+
+constexpr uint32_t kRound1 = 0x5A827999;
+constexpr uint32_t kRound2 = 0x6ED9EBA1;
+constexpr uint32_t kRound3 = 0x8F1BBCDC;
+constexpr uint32_t kRound4 = 0xCA62C1D6;
+
+inline uint32_t Choose(uint32_t b, uint32_t c, uint32_t d) { return d ^ (b & (c ^ d)); }
+inline uint32_t Parity(uint32_t b, uint32_t c, uint32_t d) { return b ^ c ^ d; }
+inline uint32_t Majority(uint32_t b, uint32_t c, uint32_t d) { return (b & c) | (d & (b | c)); }
+
+// The schedule lives in a circular 16-word window: word i overwrites word i - 16.
+#define SHA1_MESSAGE(i) (w[(i)&15])
+#define SHA1_EXPAND(i)                                                                     \
+    (w[(i)&15] = RotateLeft32(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ \
+                                  w[(i)&15],                                               \
+                              1))
+
+#define SHA1_STEP(a, b, c, d, e, f, k, word)                    \
+    do {                                                        \
+        e += RotateLeft32(a, 5) + f(b, c, d) + (k) + (word);    \
+        b = RotateLeft32(b, 30);                                \
+    } while (0)
+
+// Five steps rotate the working variables back to their starting names.
+#define SHA1_FIVE(f, k, W, i)                     \
+    SHA1_STEP(a, b, c, d, e, f, k, W(i));         \
+    SHA1_STEP(e, a, b, c, d, f, k, W((i) + 1));   \
+    SHA1_STEP(d, e, a, b, c, f, k, W((i) + 2));   \
+    SHA1_STEP(c, d, e, a, b, f, k, W((i) + 3));   \
+    SHA1_STEP(b, c, d, e, a, f, k, W((i) + 4))
+
+void Compress(Sha1Context* context) {
+    uint32_t* w = context->blockWords;
+    uint32_t a = context->digestState[0];
+    uint32_t b = context->digestState[1];
+    uint32_t c = context->digestState[2];
+    uint32_t d = context->digestState[3];
+    uint32_t e = context->digestState[4];
+
+    SHA1_FIVE(Choose, kRound1, SHA1_MESSAGE, 0);
+    SHA1_FIVE(Choose, kRound1, SHA1_MESSAGE, 5);
+    SHA1_FIVE(Choose, kRound1, SHA1_MESSAGE, 10);
+    SHA1_STEP(a, b, c, d, e, Choose, kRound1, SHA1_MESSAGE(15));
+    SHA1_STEP(e, a, b, c, d, Choose, kRound1, SHA1_EXPAND(16));
+    SHA1_STEP(d, e, a, b, c, Choose, kRound1, SHA1_EXPAND(17));
+    SHA1_STEP(c, d, e, a, b, Choose, kRound1, SHA1_EXPAND(18));
+    SHA1_STEP(b, c, d, e, a, Choose, kRound1, SHA1_EXPAND(19));
+
+    SHA1_FIVE(Parity, kRound2, SHA1_EXPAND, 20);
+    SHA1_FIVE(Parity, kRound2, SHA1_EXPAND, 25);
+    SHA1_FIVE(Parity, kRound2, SHA1_EXPAND, 30);
+    SHA1_FIVE(Parity, kRound2, SHA1_EXPAND, 35);
+
+    SHA1_FIVE(Majority, kRound3, SHA1_EXPAND, 40);
+    SHA1_FIVE(Majority, kRound3, SHA1_EXPAND, 45);
+    SHA1_FIVE(Majority, kRound3, SHA1_EXPAND, 50);
+    SHA1_FIVE(Majority, kRound3, SHA1_EXPAND, 55);
+
+    SHA1_FIVE(Parity, kRound4, SHA1_EXPAND, 60);
+    SHA1_FIVE(Parity, kRound4, SHA1_EXPAND, 65);
+    SHA1_FIVE(Parity, kRound4, SHA1_EXPAND, 70);
+    SHA1_FIVE(Parity, kRound4, SHA1_EXPAND, 75);
+
+    context->digestState[0] += a;
+    context->digestState[1] += b;
+    context->digestState[2] += c;
+    context->digestState[3] += d;
+    context->digestState[4] += e;
+}
+
+#undef SHA1_FIVE
+#undef SHA1_STEP
+#undef SHA1_EXPAND
+#undef SHA1_MESSAGE
+
+}  // namespace
+
+void LoadBigEndianWords(uint32_t* destination, const uint8_t* source, unsigned wordCount) {
+    for (unsigned i = 0; i < wordCount; ++i) {
+        // Read the four bytes before the word is written: the storage may be shared.
+        const uint32_t word = LoadBigEndian32(source + 4 * i);
+        destination[i] = word;
+    }
+}
+
+void Sha1Init(Sha1Context* context) {
+    context->lengthHigh = 0;
+    context->lengthLow = 0;
+    context->digestState[0] = 0x67452301;
+    context->digestState[1] = 0xEFCDAB89;
+    context->digestState[2] = 0x98BADCFE;
+    context->digestState[3] = 0x10325476;
+    context->digestState[4] = 0xC3D2E1F0;
+}
+
+void Sha1Update(Sha1Context* context, const uint8_t* bytes, uint32_t length) {
+    const uint32_t used = context->lengthLow % 64;
+    context->lengthLow += length;
+    if (context->lengthLow < length) {
+        ++context->lengthHigh;
+    }
+    if (length < 64 - used) {
+        if (length != 0) {
+            std::memcpy(context->block + used, bytes, length);
+        }
+        return;
+    }
+    if (used != 0) {
+        const uint32_t fill = 64 - used;
+        std::memcpy(context->block + used, bytes, fill);
+        LoadBigEndianWords(context->blockWords, context->block, 16);
+        Compress(context);
+        bytes += fill;
+        length -= fill;
+    }
+    while (length >= 64) {
+        LoadBigEndianWords(context->blockWords, bytes, 16);
+        Compress(context);
+        bytes += 64;
+        length -= 64;
+    }
+    if (length != 0) {
+        std::memcpy(context->block, bytes, length);
+    }
+}
+
+const uint8_t* Sha1Final(Sha1Context* context) {
+    const uint32_t pos = context->lengthLow % 64;
+    context->block[pos] = 0x80;
+    if (63 - pos < 8) {
+        std::memset(context->block + pos + 1, 0, 63 - pos);
+        LoadBigEndianWords(context->blockWords, context->block, 16);
+        Compress(context);
+        std::memset(context->block, 0, 56);
+    } else {
+        std::memset(context->block + pos + 1, 0, 55 - pos);
+    }
+    LoadBigEndianWords(context->blockWords, context->block, 14);
+    context->blockWords[14] = (context->lengthHigh << 3) | (context->lengthLow >> 29);
+    context->blockWords[15] = context->lengthLow << 3;
+    Compress(context);
+    for (int i = 0; i < 5; ++i) {
+        StoreBigEndian32(context->digestBytes + 4 * i, context->digestState[i]);
+    }
+    return context->digestBytes;
+}

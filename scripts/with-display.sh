@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs a command with one Xvfb display and a fresh 32-bit Wine prefix, and tears both down
+# afterwards, also when the command fails:  scripts/with-display.sh PREFIX_DIR COMMAND...
+set -euo pipefail
+prefix_dir=${1:?usage: with-display.sh PREFIX_DIR COMMAND...}
+shift
+
+mkdir -p "$(dirname "$prefix_dir")"
+prefix_dir="$(cd "$(dirname "$prefix_dir")" && pwd)/$(basename "$prefix_dir")"  # Wine wants it absolute
+export WINEPREFIX="$prefix_dir" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+display_file=$(mktemp)
+xvfb_pid=
+
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  rm -f "$display_file"
+}
+trap cleanup EXIT
+
+# A wineserver left from an earlier display would send windows to a display that is gone.
+wineserver -k 2>/dev/null || true
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+[ -s "$display_file" ] || { echo "with-display: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$display_file")"
+
+rm -rf "$WINEPREFIX"
+# One persistent wineserver for the whole run, started before the prefix is made, so that
+# Wine's services start once, away from the tests' output, and every test process starts fast.
+mkdir -p "$WINEPREFIX"
+wineserver -p </dev/null >/dev/null 2>&1
+wineboot --init </dev/null >/dev/null 2>&1
+
+"$@"
