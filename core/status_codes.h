@@ -1,0 +1,13 @@
+#pragma once
+
+// Status codes: signed 32-bit, 0 for success. Within a run the first non-zero status stays.
+
+#include <cstdint>
+
+using Status = int32_t;
+
+constexpr Status StatusOk = 0;
+constexpr Status ErrorUserAbort = -11987;         // cancelled, or a failure already shown
+constexpr Status ErrorCannotCreateFile = -11991;  // output file cannot be opened; name refused
+constexpr Status ErrorBufferTooSmall = -11998;    // output path reaches 260 characters
+constexpr Status ErrorOutOfMemory = -11999;       // an allocation failed
