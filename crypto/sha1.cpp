@@ -17,23 +17,22 @@ inline uint32_t Majority(uint32_t b, uint32_t c, uint32_t d) { return (b & c) | 
 
 // The schedule lives in a circular 16-word window: word i overwrites word i - 16.
 #define SHA1_MESSAGE(i) (w[(i)&15])
-#define SHA1_EXPAND(i)                                                                     \
-    (w[(i)&15] = RotateLeft32(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ \
-                                  w[(i)&15],                                               \
-                              1))
+#define SHA1_EXPAND(i) \
+    (w[(i)&15] =       \
+         RotateLeft32(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i)&15], 1))
 
-#define SHA1_STEP(a, b, c, d, e, f, k, word)                    \
-    do {                                                        \
-        e += RotateLeft32(a, 5) + f(b, c, d) + (k) + (word);    \
-        b = RotateLeft32(b, 30);                                \
+#define SHA1_STEP(a, b, c, d, e, f, k, word)                 \
+    do {                                                     \
+        e += RotateLeft32(a, 5) + f(b, c, d) + (k) + (word); \
+        b = RotateLeft32(b, 30);                             \
     } while (0)
 
 // Five steps rotate the working variables back to their starting names.
-#define SHA1_FIVE(f, k, W, i)                     \
-    SHA1_STEP(a, b, c, d, e, f, k, W(i));         \
-    SHA1_STEP(e, a, b, c, d, f, k, W((i) + 1));   \
-    SHA1_STEP(d, e, a, b, c, f, k, W((i) + 2));   \
-    SHA1_STEP(c, d, e, a, b, f, k, W((i) + 3));   \
+#define SHA1_FIVE(f, k, W, i)                   \
+    SHA1_STEP(a, b, c, d, e, f, k, W(i));       \
+    SHA1_STEP(e, a, b, c, d, f, k, W((i) + 1)); \
+    SHA1_STEP(d, e, a, b, c, f, k, W((i) + 2)); \
+    SHA1_STEP(c, d, e, a, b, f, k, W((i) + 3)); \
     SHA1_STEP(b, c, d, e, a, f, k, W((i) + 4))
 
 void Compress(Sha1Context* context) {

@@ -10,17 +10,17 @@
 #include "core/archive_trailer.h"
 
 struct ArchiveEntry {
-    std::string archiveName;        // stored name: code-page bytes, '\\' between levels
-    bool isDirectory = false;       // a directory's entry must come before anything inside it
-    std::string sourcePath;         // file whose bytes are the content; empty: use `content`
-    std::vector<uint8_t> content;   // content when sourcePath is empty
+    std::string archiveName;       // stored name: code-page bytes, '\\' between levels
+    bool isDirectory = false;      // a directory's entry must come before anything inside it
+    std::string sourcePath;        // file whose bytes are the content; empty: use `content`
+    std::vector<uint8_t> content;  // content when sourcePath is empty
 };
 
 struct ArchiveOptions {
-    std::string passphrase;          // the bytes hashed, as the Windows field hands them over
+    std::string passphrase;  // the bytes hashed, as the Windows field hands them over
     uint16_t iterationCount = 65535;
-    int compressionLevel = 9;        // zlib level 0-9
-    std::vector<uint8_t> salt;       // 8 bytes; empty: drawn from the system's secure generator
+    int compressionLevel = 9;   // zlib level 0-9
+    std::vector<uint8_t> salt;  // 8 bytes; empty: drawn from the system's secure generator
 };
 
 // The decrypted payload of entries: records back to back (8-byte size, name, zero, content).
@@ -31,17 +31,20 @@ bool BuildPayloadRecords(const std::vector<ArchiveEntry>& entries, std::vector<u
 // Compresses a payload into one zlib stream at the given level.
 std::vector<uint8_t> CompressPayload(const std::vector<uint8_t>& payload, int level);
 
-// Encrypts `data` (padded with zeros to whole 512-byte blocks) under the passphrase, returning
-// the encrypted blocks and filling the trailer (magic, dataLength = data.size() unless told
-// otherwise by the caller afterwards, salt, iterationCount, checkValue; dataOffset 0).
-std::vector<uint8_t> EncryptArchiveData(const std::vector<uint8_t>& data,
-                                        const ArchiveOptions& options, ArchiveTrailer* trailer);
+// Encrypts `data` (padded with zeros to whole 512-byte blocks) under the passphrase into
+// *encrypted, and fills the trailer: magic, dataLength = data.size(), salt, iterationCount,
+// checkValue; dataOffset 0 and reserved 0 (the caller places the data). Fails only when no
+// salt can be drawn.
+bool EncryptArchiveData(const std::vector<uint8_t>& data, const ArchiveOptions& options,
+                        std::vector<uint8_t>* encrypted, ArchiveTrailer* trailer,
+                        std::string* error);
 
 // The 44 stored bytes of a trailer.
 std::vector<uint8_t> SerializeTrailer(const ArchiveTrailer& trailer);
 
 // stub + encrypted data + trailer (dataOffset = stub size, dataLength = payload size).
-bool WriteSelfContainedArchive(const std::string& stubPath, const std::vector<ArchiveEntry>& entries,
+bool WriteSelfContainedArchive(const std::string& stubPath,
+                               const std::vector<ArchiveEntry>& entries,
                                const ArchiveOptions& options, const std::string& outputPath,
                                std::string* error);
 

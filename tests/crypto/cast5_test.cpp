@@ -85,7 +85,8 @@ TEST(Cast5, DescriptorHoldsTheCipher) {
 
 // The wash, composed here directly from key setup and encryption, with every piece it
 // absorbs written out by the test itself.
-Cast5Context WashByHand(const Cast5Context& start, const std::vector<std::vector<uint8_t>>& pieces) {
+Cast5Context WashByHand(const Cast5Context& start,
+                        const std::vector<std::vector<uint8_t>>& pieces) {
     Cast5Context context = start;
     uint8_t chain[16];
     for (int j = 0; j < 8; ++j) {

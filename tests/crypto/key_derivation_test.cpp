@@ -41,8 +41,8 @@ TEST(KeyDerivation, DigestIsTheSaltedIteratedMessage) {
     for (const std::string& passphrase : passphrases) {
         for (unsigned iterations : {0u, 1u, 2u, 255u, 256u, 257u, 1000u}) {
             uint8_t digest[ArchiveDigestSize];
-            DeriveArchiveDigest(passphrase.c_str(), kSalt.data(),
-                                static_cast<uint16_t>(iterations), digest);
+            DeriveArchiveDigest(passphrase.c_str(), kSalt.data(), static_cast<uint16_t>(iterations),
+                                digest);
             EXPECT_EQ(ToHex(digest, 20), DigestOfSpelledOutMessage(passphrase, iterations))
                 << "'" << passphrase << "' x" << iterations;
         }

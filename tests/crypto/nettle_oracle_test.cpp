@@ -49,7 +49,8 @@ TEST(NettleOracle, Sha1AgreesOnRandomMessagesAndSplits) {
         Sha1Init(&ours);
         std::size_t offset = 0;
         while (offset < message.size()) {
-            const std::size_t piece = std::min<std::size_t>(random() % 130, message.size() - offset);
+            const std::size_t piece =
+                std::min<std::size_t>(random() % 130, message.size() - offset);
             Sha1Update(&ours, message.data() + offset, static_cast<uint32_t>(piece));
             offset += piece;
         }

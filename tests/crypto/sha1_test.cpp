@@ -77,10 +77,10 @@ TEST(Sha1, AnySplitGivesTheSameDigest) {
     const std::string whole = "414475341017ec91703435a6f290324818f983e9";
     ASSERT_EQ(DigestOf(message), whole);
     const std::vector<std::vector<uint32_t>> splits = {
-        {0, 0, 0},                   // empty pieces
-        {64, 64, 128},               // pieces ending on block boundaries
-        {63, 1, 64, 0, 65},          // one byte short of and past a boundary
-        {1, 2, 3, 5, 8, 13, 21, 34}, // irregular pieces
+        {0, 0, 0},                    // empty pieces
+        {64, 64, 128},                // pieces ending on block boundaries
+        {63, 1, 64, 0, 65},           // one byte short of and past a boundary
+        {1, 2, 3, 5, 8, 13, 21, 34},  // irregular pieces
         {500, 0, 499},
     };
     for (const auto& split : splits) {
