@@ -100,7 +100,7 @@ TEST(ArchiveWriter, SelfContainedArchiveDecryptsToTheCompressedPayload) {
     EXPECT_EQ(0, std::memcmp(trailer.magic, "ZEMQRA", 6));
     EXPECT_EQ(trailer.dataOffset, 23u);
     EXPECT_EQ(trailer.iterationCount, 10);
-    const std::size_t blocks = (trailer.dataLength + 511) / 512;
+    const std::size_t blocks = static_cast<std::size_t>((trailer.dataLength + 511) / 512);
     EXPECT_EQ(archive.size(), 23 + blocks * 512 + TrailerSize);
 
     Cast5Context* key = nullptr;
