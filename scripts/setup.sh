@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make zlib1g-dev googletest nettle-dev
+  cmake g++ make zlib1g-dev googletest nettle-dev libbenchmark-dev libssl-dev
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 libz-mingw-w64-dev
   wine wine32:i386 xvfb xdotool x11-utils imagemagick file
 )
