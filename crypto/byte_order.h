@@ -39,6 +39,7 @@ inline void StoreLittleEndian64(uint8_t* bytes, uint64_t value) {
 }
 
 inline uint32_t RotateLeft32(uint32_t value, unsigned count) {
+    // The branch-free form, which compilers turn into one rotate instruction.
     count &= 31;
-    return count == 0 ? value : (value << count) | (value >> (32 - count));
+    return (value << count) | (value >> ((32 - count) & 31));
 }

@@ -3,19 +3,12 @@
 #include <cstring>
 
 #include "crypto/byte_order.h"
-#include "crypto/cast5_sboxes.h"
+#include "crypto/cast5_rounds.h"
 #include "crypto/secure_wipe.h"
 
 namespace {
 
-const uint32_t* const S1 = kCast5Sboxes[0];
-const uint32_t* const S2 = kCast5Sboxes[1];
-const uint32_t* const S3 = kCast5Sboxes[2];
-const uint32_t* const S4 = kCast5Sboxes[3];
-const uint32_t* const S5 = kCast5Sboxes[4];
-const uint32_t* const S6 = kCast5Sboxes[5];
-const uint32_t* const S7 = kCast5Sboxes[6];
-const uint32_t* const S8 = kCast5Sboxes[7];
+using namespace cast5_rounds;
 
 // Byte n (0..15, most significant first) of a 16-byte value kept as four big-endian words.
 inline uint32_t ByteOf(const uint32_t* words, int n) {
@@ -77,25 +70,6 @@ inline void KeyPassB(uint32_t* x, uint32_t* z, uint32_t* k) {
     k[6] = Subkey(x, 0xC, 0xD, 0x3, 0x2, S7, 0x8);
     k[7] = Subkey(x, 0xE, 0xF, 0x1, 0x0, S8, 0xD);
 }
-
-inline uint32_t RoundType1(uint32_t data, uint32_t km, uint32_t kr) {
-    const uint32_t i = RotateLeft32(km + data, kr);
-    return ((S1[i >> 24] ^ S2[(i >> 16) & 0xFF]) - S3[(i >> 8) & 0xFF]) + S4[i & 0xFF];
-}
-
-inline uint32_t RoundType2(uint32_t data, uint32_t km, uint32_t kr) {
-    const uint32_t i = RotateLeft32(km ^ data, kr);
-    return ((S1[i >> 24] - S2[(i >> 16) & 0xFF]) + S3[(i >> 8) & 0xFF]) ^ S4[i & 0xFF];
-}
-
-inline uint32_t RoundType3(uint32_t data, uint32_t km, uint32_t kr) {
-    const uint32_t i = RotateLeft32(km - data, kr);
-    return ((S1[i >> 24] + S2[(i >> 16) & 0xFF]) ^ S3[(i >> 8) & 0xFF]) - S4[i & 0xFF];
-}
-
-// Round r (1..16) with its own key pair, read from the context directly.
-#define CAST5_ROUND(type, target, source, r) \
-    target ^= RoundType##type(source, k[2 * ((r)-1)], k[2 * ((r)-1) + 1])
 
 void WashStep(Cast5Context* context, uint8_t* work, const uint8_t* piece) {
     std::memcpy(work + 16, piece, 8);

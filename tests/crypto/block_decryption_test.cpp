@@ -83,6 +83,28 @@ TEST(BlockDecryption, MatchesTheWrittenOutFormat) {
     }
 }
 
+// The same block through the plain two-lane chain, one encryption after the other.
+TEST(BlockDecryption, AgreesWithTheOneBlockLaneChain) {
+    std::mt19937 random(9);
+    for (int trial = 0; trial < 50; ++trial) {
+        const Fixture f = RandomFixture(random);
+        const std::vector<uint8_t> c = RandomBlock(random);
+        std::vector<uint8_t> p(BlockSize);
+        DecryptLanes(&f.key, &c[240], &c[256], &p[256], 16);
+        uint8_t iv[16];
+        for (int i = 0; i < 8; ++i) {
+            iv[i] = p[504 + i];
+            iv[8 + i] = static_cast<uint8_t>(~p[504 + i]);
+        }
+        DecryptLanes(&f.key, iv, &c[0], &p[0], 16);
+        uint32_t a, d;
+        ComputeBlockSums(f.trailer.salt, 77, p.data(), &a, &d);
+        StoreLittleEndian32(&p[504], LoadLittleEndian32(&p[504]) ^ d);
+        StoreLittleEndian32(&p[508], LoadLittleEndian32(&p[508]) ^ a);
+        ASSERT_EQ(Decrypt(f, 77, c), p) << "trial " << trial;
+    }
+}
+
 TEST(BlockDecryption, RoundTripsForEdgeBlockNumbersInPlaceAndApart) {
     std::mt19937 random(11);
     for (uint32_t n : {0u, 1u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
