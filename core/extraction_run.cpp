@@ -69,6 +69,7 @@ Status RunExtraction(const ArchiveTrailer* trailer, const Cast5Context* keySched
     SecureWipe(rawBlock, sizeof rawBlock);
     SecureWipe(plainBlock, sizeof plainBlock);
     SecureWipe(pipeline.name, sizeof pipeline.name);
+    SecureWipe(pipeline.outputPath, sizeof pipeline.outputPath);
     SendFinalProgress(&pipeline);
     std::fclose(archiveFile);
     return pipeline.status;

@@ -45,6 +45,8 @@ struct StatusEvent {
     };
 };
 
+static_assert(alignof(StatusEvent) == 8, "the kind-specific part is 8-byte aligned");
+
 // 0: go on. Any other answer to EventProgress, EventItem or EventCollision becomes the run's
 // status and stops it; the answer to EventError is ignored (the error is already recorded).
 // Kinds a handler does not know are answered with 0.
