@@ -7,7 +7,10 @@
 using Status = int32_t;
 
 constexpr Status StatusOk = 0;
-constexpr Status ErrorUserAbort = -11987;         // cancelled, or a failure already shown
-constexpr Status ErrorCannotCreateFile = -11991;  // output file cannot be opened; name refused
-constexpr Status ErrorBufferTooSmall = -11998;    // output path reaches 260 characters
-constexpr Status ErrorOutOfMemory = -11999;       // an allocation failed
+constexpr Status ErrorUserAbort = -11987;          // cancelled, or a failure already shown
+constexpr Status ErrorCannotOpenArchive = -11989;  // the archive cannot be reopened for extraction
+constexpr Status ErrorDamagedArchive = -11990;     // the data ends early or does not inflate
+constexpr Status ErrorCannotCreateFile =
+    -11991;  // output file cannot be made or written; name refused
+constexpr Status ErrorBufferTooSmall = -11998;  // output path reaches 260 characters
+constexpr Status ErrorOutOfMemory = -11999;     // an allocation failed

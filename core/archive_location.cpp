@@ -1,0 +1,78 @@
+#include "core/archive_location.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/trailer_reader.h"
+#include "resources/resource_ids.h"
+
+namespace {
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool StartsWithNoCase(const char* text, const char* pattern) {
+    for (; *pattern != '\0'; ++text, ++pattern) {
+        if (LowerAscii(*text) != LowerAscii(*pattern)) return false;
+    }
+    return true;
+}
+
+void Fail(ArchiveLocationFailure* failure, unsigned messageId, unsigned captionId,
+          const char* captionPath) {
+    std::memset(failure, 0, sizeof *failure);
+    failure->messageId = messageId;
+    failure->captionId = captionId;
+    std::snprintf(failure->captionPath, sizeof failure->captionPath, "%s", captionPath);
+}
+
+}  // namespace
+
+const char* FindNoCase(const char* text, const char* pattern) {
+    const std::size_t textLength = std::strlen(text);
+    const std::size_t patternLength = std::strlen(pattern);
+    if (patternLength > textLength) return nullptr;
+    for (std::size_t at = 0; at <= textLength - patternLength; ++at) {
+        if (StartsWithNoCase(text + at, pattern)) return text + at;
+    }
+    return nullptr;
+}
+
+bool FindArchive(const char* executablePath, ArchiveTrailer* trailer, char* archivePath,
+                 ArchiveLocationFailure* failure) {
+    std::memset(trailer, 0, sizeof *trailer);
+    archivePath[0] = '\0';
+    char path[PathBufferSize];
+    if (std::strlen(executablePath) >= sizeof path) {
+        // A cut-off path could name some other file: report it as unreadable instead.
+        Fail(failure, IDS_CANNOT_OPEN_FOR_READING, 0, executablePath);
+        return false;
+    }
+    std::memcpy(path, executablePath, std::strlen(executablePath) + 1);
+
+    for (;;) {
+        std::FILE* file = std::fopen(path, "rb");
+        if (file == nullptr) {
+            Fail(failure, IDS_CANNOT_OPEN_FOR_READING, 0, path);
+            return false;
+        }
+        ReadTrailer(file, trailer);
+        std::fclose(file);
+        if (trailer->dataOffset != 0 || !HasTrailerMagic(*trailer)) break;
+
+        // A decoder: its data lives in the sibling file. Each pass shortens the path, so the
+        // loop ends.
+        const char* suffix = FindNoCase(path, DecoderSuffix);
+        if (suffix == nullptr) {
+            Fail(failure, IDS_DECODER_WITHOUT_SUFFIX, IDS_ZEM_ERROR, "");
+            return false;
+        }
+        std::memcpy(path + (suffix - path), DataFileSuffix, sizeof DataFileSuffix);
+    }
+
+    if (!HasTrailerMagic(*trailer)) {
+        Fail(failure, IDS_NOT_VALID_ARCHIVE, IDS_ZEM_ERROR, "");
+        return false;
+    }
+    std::memcpy(archivePath, path, std::strlen(path) + 1);
+    return true;
+}

@@ -1,0 +1,48 @@
+#include "core/block_reader.h"
+
+#include <cstring>
+
+#include "crypto/block_decryption.h"
+
+namespace {
+
+// Sends progress, then reads and decrypts the next block. False when the handler stopped the
+// run.
+bool LoadNextBlock(ExtractionPipeline* pipeline) {
+    if (pipeline->blocksRead % ProgressBlockInterval == 0) {
+        StatusEvent event{};
+        event.kind = EventProgress;
+        event.progress.done = pipeline->blocksRead * BlockSize;
+        event.progress.total = pipeline->dataLength;
+        const Status answer = SendStatusEvent(pipeline, event);
+        if (answer != StatusOk) {
+            pipeline->status = answer;
+            return false;
+        }
+    }
+    std::memset(pipeline->rawBlock, 0, BlockSize);
+    // A short read at the end of the file leaves the rest of the block zero; the count is
+    // deliberately not examined.
+    const std::size_t bytesRead =
+        std::fread(pipeline->rawBlock, 1, BlockSize, pipeline->archiveFile);
+    static_cast<void>(bytesRead);
+    // Block numbers are 32-bit in the block format.
+    DecryptBlock(pipeline->trailer, pipeline->keySchedule,
+                 static_cast<uint32_t>(pipeline->blocksRead), pipeline->rawBlock,
+                 pipeline->plainBlock);
+    ++pipeline->blocksRead;
+    pipeline->position = 0;
+    return true;
+}
+
+}  // namespace
+
+int ReadArchiveByte(ExtractionPipeline* pipeline) {
+    if (pipeline->status != StatusOk) return EndOfData;
+    if (pipeline->position == BlockSize || pipeline->blocksRead == 0) {
+        if (!LoadNextBlock(pipeline)) return EndOfData;
+    }
+    const uint64_t handedOut = (pipeline->blocksRead - 1) * BlockSize + pipeline->position;
+    if (handedOut == pipeline->dataLength) return EndOfData;
+    return pipeline->plainBlock[pipeline->position++];
+}

@@ -1,0 +1,76 @@
+#include "core/extraction_run.h"
+
+#include <cstdio>
+
+#include "core/extraction_pipeline.h"
+#include "core/file_seek.h"
+#include "core/payload_inflater.h"
+#include "core/payload_writer.h"
+#include "crypto/block_decryption.h"
+#include "crypto/secure_wipe.h"
+
+namespace {
+
+// The same file LocateArchive read moments ago; it may be gone or locked by now.
+std::FILE* OpenArchiveAtData(const char* archivePath, uint32_t dataOffset) {
+    std::FILE* file = std::fopen(archivePath, "rb");
+    if (file == nullptr) return nullptr;
+    if (!SeekFile64(file, dataOffset, SEEK_SET)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+void SendFinalProgress(ExtractionPipeline* pipeline) {
+    StatusEvent event{};
+    event.kind = EventProgress;
+    event.progress.done = pipeline->dataLength;
+    event.progress.total = pipeline->dataLength;
+    SendStatusEvent(pipeline, event);  // the run is over: the answer changes nothing
+}
+
+}  // namespace
+
+Status RunExtraction(const ArchiveTrailer* trailer, const Cast5Context* keySchedule,
+                     CreatedItemList* createdItems, const char* archivePath,
+                     const char* outputDirectory, StatusHandler handler, void* handlerContext,
+                     const FileSystem* fileSystem) {
+    ExtractionPipeline pipeline{};
+    pipeline.handler = handler;
+    pipeline.handlerContext = handlerContext;
+    pipeline.archivePath = archivePath;
+
+    std::FILE* archiveFile = OpenArchiveAtData(archivePath, trailer->dataOffset);
+    if (archiveFile == nullptr) {
+        FailPipeline(&pipeline, ErrorCannotOpenArchive, archivePath);
+        return pipeline.status;
+    }
+
+    uint8_t rawBlock[BlockSize] = {};
+    uint8_t plainBlock[BlockSize] = {};
+    pipeline.archiveFile = archiveFile;
+    pipeline.trailer = trailer;
+    pipeline.keySchedule = keySchedule;
+    pipeline.dataLength = trailer->dataLength;
+    pipeline.rawBlock = rawBlock;
+    pipeline.plainBlock = plainBlock;
+    pipeline.headerMode = true;
+    pipeline.outputDirectory = outputDirectory;
+    pipeline.createdItems = createdItems;
+    pipeline.fileSystem = fileSystem;
+
+    Status ending = InflatePayload(&pipeline);
+    // A stream that ends inside a record leaves a file short or an item missing.
+    if (ending == StatusOk && !PayloadAtRecordBoundary(&pipeline)) ending = ErrorDamagedArchive;
+    if (ending != StatusOk) FailPipeline(&pipeline, ending, archivePath);
+    CloseUnfinishedOutputFile(&pipeline);
+
+    SecureWipe(rawBlock, sizeof rawBlock);
+    SecureWipe(plainBlock, sizeof plainBlock);
+    SecureWipe(pipeline.name, sizeof pipeline.name);
+    SecureWipe(pipeline.outputPath, sizeof pipeline.outputPath);
+    SendFinalProgress(&pipeline);
+    std::fclose(archiveFile);
+    return pipeline.status;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// Everything the extraction core does to disk goes through this table, so the core stays
+// portable and a test can put a failing disk underneath it. Paths are ANSI text below 260
+// characters; both '\\' and '/' separate directory levels on every platform.
+
+#include <cstdint>
+
+struct OutputFile;  // an open output file; only the table's own functions look inside
+
+struct FileSystem {
+    // Creates one directory (its parent must exist). True only when this call created it:
+    // false for a directory that was there already, a missing parent or any other failure.
+    bool (*createDirectory)(const char* path);
+    // Removes an empty directory; false when it is not empty, missing or in use.
+    bool (*removeDirectory)(const char* path);
+    // Creates a file, or empties an existing one, for binary writing; null on failure.
+    OutputFile* (*openFileForWriting)(const char* path);
+    // Writes one byte (buffered); false when it could not be written.
+    bool (*writeFileByte)(OutputFile* file, uint8_t byte);
+    // Flushes and closes; false when buffered bytes could not be written. The file is closed
+    // either way.
+    bool (*closeFile)(OutputFile* file);
+    // Deletes a file; false when it is missing or in use.
+    bool (*deleteFile)(const char* path);
+    // True when a file or directory exists at the path.
+    bool (*pathExists)(const char* path);
+};
+
+// The table of the platform the program was built for: the ANSI Win32 calls on Windows,
+// POSIX elsewhere.
+extern const FileSystem PlatformFileSystem;

@@ -1,0 +1,61 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/archive_trailer.h"
+#include "core/file_system.h"
+
+namespace {
+
+// Archive names separate levels with '\\'; the native system knows only '/'. False when the
+// path does not fit the system's path buffer.
+bool ToNativePath(const char* path, char (&native)[PathBufferSize]) {
+    const std::size_t length = std::strlen(path);
+    if (length >= PathBufferSize) return false;
+    for (std::size_t i = 0; i <= length; ++i) native[i] = path[i] == '\\' ? '/' : path[i];
+    return true;
+}
+
+bool CreateDirectoryPosix(const char* path) {
+    char native[PathBufferSize];
+    return ToNativePath(path, native) && mkdir(native, 0777) == 0;
+}
+
+bool RemoveDirectoryPosix(const char* path) {
+    char native[PathBufferSize];
+    return ToNativePath(path, native) && rmdir(native) == 0;
+}
+
+OutputFile* OpenFileForWritingPosix(const char* path) {
+    char native[PathBufferSize];
+    if (!ToNativePath(path, native)) return nullptr;
+    return reinterpret_cast<OutputFile*>(std::fopen(native, "wb"));
+}
+
+bool WriteFileBytePosix(OutputFile* file, uint8_t byte) {
+    return std::fputc(byte, reinterpret_cast<std::FILE*>(file)) != EOF;
+}
+
+bool CloseFilePosix(OutputFile* file) {
+    return std::fclose(reinterpret_cast<std::FILE*>(file)) == 0;
+}
+
+bool DeleteFilePosix(const char* path) {
+    char native[PathBufferSize];
+    return ToNativePath(path, native) && unlink(native) == 0;
+}
+
+bool PathExistsPosix(const char* path) {
+    char native[PathBufferSize];
+    struct stat status;
+    return ToNativePath(path, native) && stat(native, &status) == 0;
+}
+
+}  // namespace
+
+const FileSystem PlatformFileSystem = {
+    CreateDirectoryPosix, RemoveDirectoryPosix, OpenFileForWritingPosix, WriteFileBytePosix,
+    CloseFilePosix,       DeleteFilePosix,      PathExistsPosix,
+};

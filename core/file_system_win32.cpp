@@ -1,0 +1,37 @@
+#include <windows.h>
+
+#include <cstdio>
+
+#include "core/file_system.h"
+
+namespace {
+
+bool CreateDirectoryWin32(const char* path) { return CreateDirectoryA(path, nullptr) != FALSE; }
+
+bool RemoveDirectoryWin32(const char* path) { return RemoveDirectoryA(path) != FALSE; }
+
+// The C runtime's buffered stream: one byte per call costs no system call.
+OutputFile* OpenFileForWritingWin32(const char* path) {
+    return reinterpret_cast<OutputFile*>(std::fopen(path, "wb"));
+}
+
+bool WriteFileByteWin32(OutputFile* file, uint8_t byte) {
+    return std::fputc(byte, reinterpret_cast<std::FILE*>(file)) != EOF;
+}
+
+bool CloseFileWin32(OutputFile* file) {
+    return std::fclose(reinterpret_cast<std::FILE*>(file)) == 0;
+}
+
+bool DeleteFileWin32(const char* path) { return DeleteFileA(path) != FALSE; }
+
+bool PathExistsWin32(const char* path) {
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+const FileSystem PlatformFileSystem = {
+    CreateDirectoryWin32, RemoveDirectoryWin32, OpenFileForWritingWin32, WriteFileByteWin32,
+    CloseFileWin32,       DeleteFileWin32,      PathExistsWin32,
+};

@@ -1,0 +1,156 @@
+#include "core/payload_writer.h"
+
+#include <cstring>
+
+#include "core/record_name.h"
+
+namespace {
+
+void SetSizeByte(ExtractionPipeline* pipeline, uint8_t byte) {
+    const unsigned shift = static_cast<unsigned>(pipeline->headerCount) * 8;
+    pipeline->recordSize &= ~(static_cast<uint64_t>(0xFF) << shift);
+    pipeline->recordSize |= static_cast<uint64_t>(byte) << shift;
+}
+
+void WriteContentByte(uint8_t byte, ExtractionPipeline* pipeline) {
+    if (!pipeline->fileSystem->writeFileByte(pipeline->outputFile, byte)) {
+        FailPipeline(pipeline, ErrorCannotCreateFile, pipeline->outputPath);
+        return;  // the file stays open; the end of the run closes it
+    }
+    if (++pipeline->written != pipeline->recordSize) return;
+    OutputFile* file = pipeline->outputFile;
+    pipeline->outputFile = nullptr;
+    pipeline->headerMode = true;
+    // Buffered bytes reach the disk only now: a full disk shows here.
+    if (!pipeline->fileSystem->closeFile(file)) {
+        FailPipeline(pipeline, ErrorCannotCreateFile, pipeline->outputPath);
+    }
+}
+
+Status AnnounceItem(ExtractionPipeline* pipeline, const char* path) {
+    StatusEvent event{};
+    event.kind = EventItem;
+    event.item.path = path;
+    return SendStatusEvent(pipeline, event);
+}
+
+void CreateDirectoryItem(ExtractionPipeline* pipeline, const char* path) {
+    const FileSystem* fileSystem = pipeline->fileSystem;
+    // A directory that was there before the run is not ours: rollback must leave it alone.
+    if (fileSystem->createDirectory(path)) {
+        const Status recorded = RecordCreatedItem(pipeline->createdItems, path, true);
+        if (recorded != StatusOk) {
+            fileSystem->removeDirectory(path);
+            FailPipeline(pipeline, recorded, path);
+            return;
+        }
+    }
+    pipeline->headerCount = 0;
+}
+
+void CreateFileItem(ExtractionPipeline* pipeline, const char* path) {
+    char chosenPath[PathBufferSize] = {};
+    StatusEvent event{};
+    event.kind = EventCollision;
+    event.collision.proposedPath = path;
+    event.collision.chosenPath = chosenPath;
+    const Status answer = SendStatusEvent(pipeline, event);
+    if (answer != StatusOk) {
+        pipeline->status = answer;
+        return;
+    }
+    chosenPath[PathBufferSize - 1] = '\0';
+
+    const FileSystem* fileSystem = pipeline->fileSystem;
+    OutputFile* file = fileSystem->openFileForWriting(chosenPath);
+    if (file == nullptr) {
+        FailPipeline(pipeline, ErrorCannotCreateFile, chosenPath);
+        return;
+    }
+    const Status recorded = RecordCreatedItem(pipeline->createdItems, chosenPath, false);
+    if (recorded != StatusOk) {
+        fileSystem->closeFile(file);
+        fileSystem->deleteFile(chosenPath);
+        FailPipeline(pipeline, recorded, chosenPath);
+        return;
+    }
+    pipeline->headerCount = 0;
+    if (pipeline->recordSize == 0) {
+        if (!fileSystem->closeFile(file)) FailPipeline(pipeline, ErrorCannotCreateFile, chosenPath);
+        return;
+    }
+    pipeline->outputFile = file;
+    std::memcpy(pipeline->outputPath, chosenPath, sizeof chosenPath);
+    pipeline->headerMode = false;
+    pipeline->written = 0;
+}
+
+void CompleteHeader(ExtractionPipeline* pipeline) {
+    const char* name = pipeline->name;
+    const std::size_t nameLength = std::strlen(name);
+    const std::size_t directoryLength = std::strlen(pipeline->outputDirectory);
+    if (nameLength + directoryLength >= PathBufferSize) {
+        FailPipeline(pipeline, ErrorBufferTooSmall, name);
+        return;
+    }
+    if (!IsSafeRecordName(name)) {
+        FailPipeline(pipeline, ErrorCannotCreateFile, name);
+        return;
+    }
+    char path[PathBufferSize];
+    std::memcpy(path, pipeline->outputDirectory, directoryLength);
+    std::memcpy(path + directoryLength, name, nameLength + 1);
+
+    const Status answer = AnnounceItem(pipeline, path);
+    if (answer != StatusOk) {
+        pipeline->status = answer;
+        return;
+    }
+    if (pipeline->recordSize == DirectoryMarker) {
+        CreateDirectoryItem(pipeline, path);
+    } else {
+        CreateFileItem(pipeline, path);
+    }
+}
+
+void WriteHeaderByte(uint8_t byte, ExtractionPipeline* pipeline) {
+    if (pipeline->headerCount < SizeFieldBytes) {
+        SetSizeByte(pipeline, byte);
+        ++pipeline->headerCount;
+        return;
+    }
+    const std::size_t index = static_cast<std::size_t>(pipeline->headerCount - SizeFieldBytes);
+    if (index == NameFieldSize - 1 && byte != 0) {
+        // Too long for any path; the field is never written beyond its end.
+        pipeline->name[index] = '\0';
+        FailPipeline(pipeline, ErrorBufferTooSmall, pipeline->name);
+        return;
+    }
+    pipeline->name[index] = static_cast<char>(byte);
+    ++pipeline->headerCount;
+    if (byte == 0) CompleteHeader(pipeline);
+}
+
+}  // namespace
+
+void WritePayloadByte(uint8_t byte, ExtractionPipeline* pipeline) {
+    if (pipeline->status != StatusOk) return;
+    if (pipeline->headerMode) {
+        WriteHeaderByte(byte, pipeline);
+    } else {
+        WriteContentByte(byte, pipeline);
+    }
+}
+
+bool PayloadAtRecordBoundary(const ExtractionPipeline* pipeline) {
+    return pipeline->headerMode && pipeline->headerCount == 0;
+}
+
+void CloseUnfinishedOutputFile(ExtractionPipeline* pipeline) {
+    if (pipeline->outputFile == nullptr) return;
+    OutputFile* file = pipeline->outputFile;
+    pipeline->outputFile = nullptr;
+    if (!pipeline->fileSystem->closeFile(file)) {
+        FailPipeline(pipeline, ErrorCannotCreateFile, pipeline->outputPath);
+    }
+}

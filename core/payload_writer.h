@@ -1,0 +1,38 @@
+#pragma once
+
+// The last stage of the extraction: parses the decompressed payload, a stream of records
+// back to back, and creates their directories and files under the output directory.
+//
+// Record: size (8 bytes, unsigned little-endian), name (non-zero bytes and one zero byte: the
+// path below the output directory, ANSI, '\\' between levels), then size content bytes.
+// A size of DirectoryMarker makes a directory record, which has no content.
+
+#include <cstdint>
+
+#include "core/extraction_pipeline.h"
+
+constexpr uint64_t DirectoryMarker = 0xFFFFFFFFFFFFFFFFull;
+constexpr unsigned SizeFieldBytes = 8;
+
+// Consumes one decompressed byte; ignored once the run has stopped. Every outcome is in the
+// pipeline and in the events sent:
+// - before each item EventItem (the path built from the record), and before each file
+//   EventCollision (that path proposed, the path to write chosen by the handler); a non-zero
+//   answer becomes the run's status;
+// - every directory this run creates and every file it opens goes on createdItems; a
+//   directory that was there already is not recorded;
+// - failures set the status and send EventError:
+//   ErrorBufferTooSmall (the record name): output directory + name reach 260 characters, or
+//     the name does not end within the 263-byte name field;
+//   ErrorCannotCreateFile (the record name): a name refused by IsSafeRecordName;
+//   ErrorCannotCreateFile (the path tried): a file that cannot be created, written or closed;
+//   ErrorOutOfMemory (the path): what was just created cannot be recorded (it is removed).
+void WritePayloadByte(uint8_t byte, ExtractionPipeline* pipeline);
+
+// True between records: no header begun, no file content outstanding.
+bool PayloadAtRecordBoundary(const ExtractionPipeline* pipeline);
+
+// Closes a file left open by a stream that stopped inside its content; the file stays on the
+// created list. A failing close stops the run with ErrorCannotCreateFile unless it has
+// stopped already.
+void CloseUnfinishedOutputFile(ExtractionPipeline* pipeline);

@@ -1,0 +1,53 @@
+#pragma once
+
+// The one synchronous callback through which the extraction core reports to its user
+// interface: progress, the item about to be created, the name to write a file under, errors.
+
+#include <cstdint>
+
+#include "core/status_codes.h"
+
+enum StatusEventKind : int32_t {
+    EventProgress = 0,  // progress.done of progress.total bytes
+    EventItem = 1,      // item.path is about to be created
+    EventCollision =
+        4,           // collision.chosenPath receives the path to write collision.proposedPath to
+    EventError = 5,  // the run stops with error.code; error.subject names what failed
+};
+
+struct ProgressFields {
+    uint64_t done;   // bytes processed
+    uint64_t total;  // bytes in all
+};
+
+struct ItemFields {
+    const char* path;  // full path of the directory or file about to be created
+};
+
+struct CollisionFields {
+    const char* proposedPath;  // full path built from the record
+    char* chosenPath;          // 260 characters; a handler answering 0 leaves a whole path here
+};
+
+struct ErrorFields {
+    const char* subject;  // the name or path concerned
+    Status code;
+};
+
+// Built on the producer's stack for one call; the handler keeps no pointer into it.
+struct StatusEvent {
+    int32_t kind;
+    union alignas(8) {
+        ProgressFields progress;
+        ItemFields item;
+        CollisionFields collision;
+        ErrorFields error;
+    };
+};
+
+static_assert(alignof(StatusEvent) == 8, "the kind-specific part is 8-byte aligned");
+
+// 0: go on. Any other answer to EventProgress, EventItem or EventCollision becomes the run's
+// status and stops it; the answer to EventError is ignored (the error is already recorded).
+// Kinds a handler does not know are answered with 0.
+using StatusHandler = Status (*)(const StatusEvent* event, void* context);

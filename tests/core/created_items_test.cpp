@@ -1,0 +1,137 @@
+#include "core/created_items.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "tests/core/extraction_harness.h"
+
+// Path copies of the list are released with delete[]; while `watched` is set, every block
+// released is checked for leftover characters first.
+namespace {
+struct ReleaseWatch {
+    bool active = false;
+    std::vector<std::pair<const void*, std::size_t>> watched;  // pointer and text length
+    int released = 0;
+    int notWiped = 0;
+};
+ReleaseWatch TheReleaseWatch;
+
+void CheckRelease(void* memory) {
+    if (!TheReleaseWatch.active || memory == nullptr) return;
+    for (const auto& [pointer, length] : TheReleaseWatch.watched) {
+        if (pointer != memory) continue;
+        ++TheReleaseWatch.released;
+        const char* text = static_cast<const char*>(memory);
+        for (std::size_t i = 0; i < length; ++i) {
+            if (text[i] != '\0') {
+                ++TheReleaseWatch.notWiped;
+                break;
+            }
+        }
+    }
+}
+}  // namespace
+
+void operator delete[](void* memory) noexcept {
+    CheckRelease(memory);
+    std::free(memory);
+}
+
+void operator delete[](void* memory, std::size_t) noexcept {
+    CheckRelease(memory);
+    std::free(memory);
+}
+
+namespace {
+
+// Records the order of removals, then does them.
+std::vector<std::string> Removals;
+bool LoggedRemoveDirectory(const char* path) {
+    Removals.push_back(std::string("rmdir ") + path);
+    return PlatformFileSystem.removeDirectory(path);
+}
+bool LoggedDeleteFile(const char* path) {
+    Removals.push_back(std::string("delete ") + path);
+    return PlatformFileSystem.deleteFile(path);
+}
+FileSystem LoggingFileSystem() {
+    FileSystem fileSystem = PlatformFileSystem;
+    fileSystem.removeDirectory = LoggedRemoveDirectory;
+    fileSystem.deleteFile = LoggedDeleteFile;
+    return fileSystem;
+}
+
+class RollbackTest : public ExtractionTest {
+   protected:
+    RollbackTest() { Removals.clear(); }
+};
+
+TEST_F(RollbackTest, EmptyListDoesNothing) {
+    const FileSystem logging = LoggingFileSystem();
+    RollBackCreatedItems(&created, &logging);
+    EXPECT_TRUE(Removals.empty());
+    EXPECT_EQ(created.head, nullptr);
+}
+
+TEST_F(RollbackTest, RemovesNewestFirstAfterAFailedRun) {
+    const Bytes payload = Join({DirectoryRecord("d"), FileRecord("d\\a", ToBytes("a")),
+                                FileRecord("d\\b", ToBytes("b")), FileRecord("..\\bad", {})});
+    ASSERT_EQ(Extract(payload), ErrorCannotCreateFile);
+    const FileSystem logging = LoggingFileSystem();
+    RollBackCreatedItems(&created, &logging);
+    EXPECT_EQ(Removals,
+              (std::vector<std::string>{"delete " + output + "d\\b", "delete " + output + "d\\a",
+                                        "rmdir " + output + "d"}));
+    EXPECT_TRUE(ListTree(output).empty());
+    EXPECT_EQ(created.head, nullptr);
+}
+
+TEST_F(RollbackTest, DirectoryStillHoldingOtherItemsStaysAndTheWalkGoesOn) {
+    ASSERT_EQ(RecordCreatedItem(&created, Out("d").c_str(), true), StatusOk);
+    MakeDirectory(Out("d"));
+    WriteFileBytes(Out("d/not-ours"), ToBytes("x"));
+    ASSERT_EQ(RecordCreatedItem(&created, Out("gone-already").c_str(), false), StatusOk);
+    ASSERT_EQ(RecordCreatedItem(&created, Out("e").c_str(), true), StatusOk);
+    MakeDirectory(Out("e"));
+
+    RollBackCreatedItems(&created);
+    EXPECT_EQ(ListTree(output), (std::vector<std::string>{"d/", "d/not-ours"}));
+    EXPECT_EQ(created.head, nullptr);
+}
+
+TEST_F(RollbackTest, EveryPathIsWipedBeforeItIsFreed) {
+    for (bool rollBack : {true, false}) {
+        for (const char* path : {"first", "second\\longer path", "third"}) {
+            ASSERT_EQ(RecordCreatedItem(&created, Out(path).c_str(), false), StatusOk);
+        }
+        TheReleaseWatch = ReleaseWatch{};
+        for (const CreatedItem* item = created.head; item != nullptr; item = item->next) {
+            TheReleaseWatch.watched.emplace_back(item->path, std::strlen(item->path));
+        }
+        TheReleaseWatch.active = true;
+        if (rollBack) {
+            RollBackCreatedItems(&created);
+        } else {
+            DropCreatedItems(&created);
+        }
+        TheReleaseWatch.active = false;
+        EXPECT_EQ(TheReleaseWatch.released, 3) << rollBack;
+        EXPECT_EQ(TheReleaseWatch.notWiped, 0) << rollBack;
+        EXPECT_EQ(created.head, nullptr);
+    }
+}
+
+TEST_F(RollbackTest, RecordedPathIsACopy) {
+    std::string path = Out("x");
+    ASSERT_EQ(RecordCreatedItem(&created, path.c_str(), true), StatusOk);
+    path.assign(path.size(), '?');
+    EXPECT_EQ(std::string(created.head->path), Out("x"));
+    EXPECT_TRUE(created.head->isDirectory);
+}
+
+}  // namespace

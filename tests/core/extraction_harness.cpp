@@ -1,0 +1,170 @@
+#include "tests/core/extraction_harness.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/block_reader.h"
+#include "core/extraction_run.h"
+#include "core/file_seek.h"
+
+Status RecordingHandler::Handle(const StatusEvent* event, void* context) {
+    RecordingHandler* self = static_cast<RecordingHandler*>(context);
+    RecordedEvent recorded{event->kind, "", 0, 0, 0};
+    switch (event->kind) {
+        case EventProgress:
+            recorded.done = event->progress.done;
+            recorded.total = event->progress.total;
+            break;
+        case EventItem:
+            recorded.path = event->item.path;
+            break;
+        case EventCollision: {
+            recorded.path = event->collision.proposedPath;
+            const std::string chosen =
+                self->choosePath ? self->choosePath(recorded.path) : recorded.path;
+            std::snprintf(event->collision.chosenPath, PathBufferSize, "%s", chosen.c_str());
+            break;
+        }
+        case EventError:
+            recorded.path = event->error.subject;
+            recorded.code = event->error.code;
+            break;
+        default:
+            break;
+    }
+    self->events.push_back(recorded);
+    if (event->kind == EventError || !self->answer) return 0;
+    return self->answer(*event);
+}
+
+std::vector<RecordedEvent> RecordingHandler::OfKind(int32_t kind) const {
+    std::vector<RecordedEvent> found;
+    for (const RecordedEvent& event : events) {
+        if (event.kind == kind) found.push_back(event);
+    }
+    return found;
+}
+
+std::vector<std::string> RecordingHandler::PathsOfKind(int32_t kind) const {
+    std::vector<std::string> paths;
+    for (const RecordedEvent& event : OfKind(kind)) paths.push_back(event.path);
+    return paths;
+}
+
+RecordedEvent RecordingHandler::OnlyError() const {
+    const std::vector<RecordedEvent> errors = OfKind(EventError);
+    EXPECT_EQ(errors.size(), 1u);
+    return errors.empty() ? RecordedEvent{EventError, "", 0, 0, 0} : errors.front();
+}
+
+DiskFaults TheDiskFaults;
+
+namespace {
+
+bool FaultyWriteFileByte(OutputFile* file, uint8_t byte) {
+    const long index = TheDiskFaults.writes++;
+    if (TheDiskFaults.failWriteFrom >= 0 && index >= TheDiskFaults.failWriteFrom) return false;
+    return PlatformFileSystem.writeFileByte(file, byte);
+}
+
+bool FaultyCloseFile(OutputFile* file) {
+    const bool closed = PlatformFileSystem.closeFile(file);
+    return closed && !TheDiskFaults.failClose;
+}
+
+bool CreateDirectoryPassThrough(const char* path) {
+    return PlatformFileSystem.createDirectory(path);
+}
+bool RemoveDirectoryPassThrough(const char* path) {
+    return PlatformFileSystem.removeDirectory(path);
+}
+OutputFile* OpenPassThrough(const char* path) {
+    return PlatformFileSystem.openFileForWriting(path);
+}
+bool DeletePassThrough(const char* path) { return PlatformFileSystem.deleteFile(path); }
+bool ExistsPassThrough(const char* path) { return PlatformFileSystem.pathExists(path); }
+
+}  // namespace
+
+const FileSystem FaultyFileSystem = {
+    CreateDirectoryPassThrough,
+    RemoveDirectoryPassThrough,
+    OpenPassThrough,
+    FaultyWriteFileByte,
+    FaultyCloseFile,
+    DeletePassThrough,
+    ExistsPassThrough,
+};
+
+ExtractionTest::ExtractionTest() : output(temp / "out/") {
+    MakeDirectory(output);
+    TheDiskFaults = DiskFaults{};
+}
+
+ExtractionTest::~ExtractionTest() { DropCreatedItems(&created); }
+
+Status ExtractionTest::Extract(const Bytes& payload, const FileSystem* fileSystem) {
+    FixtureArchive archive;
+    archive.data = ZlibCompress(payload);
+    return ExtractArchive(archive, fileSystem);
+}
+
+Status ExtractionTest::ExtractArchive(const FixtureArchive& archive, const FileSystem* fileSystem) {
+    const ArchiveTrailer trailer = WriteFixtureArchive(archivePath, archive);
+    const FixtureKey key(archive);
+    return RunExtraction(&trailer, key.get(), &created, archivePath.c_str(), output.c_str(),
+                         RecordingHandler::Handle, &handler, fileSystem);
+}
+
+std::vector<std::string> ExtractionTest::CreatedPaths() const {
+    std::vector<std::string> paths;
+    for (const CreatedItem* item = created.head; item != nullptr; item = item->next) {
+        paths.push_back(item->path);
+    }
+    return paths;
+}
+
+std::string ExtractionTest::Out(const std::string& relative) const {
+    std::string joined = relative;
+    std::replace(joined.begin(), joined.end(), '/', NativeSeparator);
+    return output + joined;
+}
+
+ManualPipeline::ManualPipeline(const std::string& archivePath, const ArchiveTrailer& trailer,
+                               const Cast5Context* keySchedule, RecordingHandler* handler,
+                               const std::string& outputDirectory)
+    : outputDirectory_(outputDirectory) {
+    if (!archivePath.empty()) {
+        pipeline.archiveFile = std::fopen(archivePath.c_str(), "rb");
+        EXPECT_NE(pipeline.archiveFile, nullptr) << archivePath;
+        if (pipeline.archiveFile != nullptr) {
+            EXPECT_TRUE(SeekFile64(pipeline.archiveFile, trailer.dataOffset, SEEK_SET));
+        }
+    }
+    pipeline.trailer = &trailer;
+    pipeline.keySchedule = keySchedule;
+    pipeline.dataLength = trailer.dataLength;
+    pipeline.rawBlock = rawBlock_;
+    pipeline.plainBlock = plainBlock_;
+    pipeline.headerMode = true;
+    pipeline.outputDirectory = outputDirectory_.c_str();
+    pipeline.createdItems = &created_;
+    pipeline.fileSystem = &PlatformFileSystem;
+    pipeline.handler = RecordingHandler::Handle;
+    pipeline.handlerContext = handler;
+    pipeline.archivePath = "archive";
+}
+
+ManualPipeline::~ManualPipeline() {
+    if (pipeline.outputFile != nullptr) PlatformFileSystem.closeFile(pipeline.outputFile);
+    if (pipeline.archiveFile != nullptr) std::fclose(pipeline.archiveFile);
+    RollBackCreatedItems(&created_);
+}
+
+Bytes ManualPipeline::ReadAll() {
+    Bytes bytes;
+    for (int next; (next = ReadArchiveByte(&pipeline)) != EndOfData;) {
+        bytes.push_back(static_cast<uint8_t>(next));
+    }
+    return bytes;
+}

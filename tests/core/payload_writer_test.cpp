@@ -1,0 +1,219 @@
+#include "core/payload_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/core/extraction_harness.h"
+
+namespace {
+
+class WriterTest : public ExtractionTest {};
+
+TEST_F(WriterTest, DirectoryThenFileInsideIt) {
+    const Bytes payload =
+        Join({DirectoryRecord("docs"), FileRecord("docs\\a.txt", ToBytes("hello"))});
+    ASSERT_EQ(Extract(payload), StatusOk);
+    EXPECT_EQ(ReadFileBytes(Out("docs/a.txt")), ToBytes("hello"));
+    EXPECT_EQ(CreatedPaths(), (std::vector<std::string>{output + "docs\\a.txt", output + "docs"}));
+    EXPECT_EQ(handler.PathsOfKind(EventItem),
+              (std::vector<std::string>{output + "docs", output + "docs\\a.txt"}));
+    EXPECT_EQ(handler.PathsOfKind(EventCollision),
+              (std::vector<std::string>{output + "docs\\a.txt"}));
+    EXPECT_TRUE(handler.OfKind(EventError).empty());
+}
+
+TEST_F(WriterTest, SlashSeparatesLevelsToo) {
+    ASSERT_EQ(Extract(Join({DirectoryRecord("d"), FileRecord("d/x", ToBytes("1"))})), StatusOk);
+    EXPECT_EQ(ReadFileBytes(Out("d/x")), ToBytes("1"));
+}
+
+TEST_F(WriterTest, EmptyFileLeavesTheWriterReadyForTheNextRecord) {
+    const Bytes payload = Join({FileRecord("empty", {}), FileRecord("next", ToBytes("abc")),
+                                FileRecord("last-empty", {})});
+    ASSERT_EQ(Extract(payload), StatusOk);
+    EXPECT_TRUE(PathExists(Out("empty")));
+    EXPECT_TRUE(ReadFileBytes(Out("empty")).empty());
+    EXPECT_EQ(ReadFileBytes(Out("next")), ToBytes("abc"));
+    EXPECT_TRUE(PathExists(Out("last-empty")));
+    EXPECT_EQ(CreatedPaths().size(), 3u);
+}
+
+TEST_F(WriterTest, PathOf259CharactersIsWrittenAnd260IsRefused) {
+    ASSERT_LT(output.size(), 259u - 100);
+    const std::string fits(259 - output.size(), 'n');
+    ASSERT_EQ(Extract(FileRecord(fits, ToBytes("x"))), StatusOk);
+    EXPECT_EQ(ReadFileBytes(output + fits), ToBytes("x"));
+    DropCreatedItems(&created);
+
+    const std::string tooLong(260 - output.size(), 'm');
+    handler.events.clear();
+    EXPECT_EQ(Extract(FileRecord(tooLong, ToBytes("x"))), ErrorBufferTooSmall);
+    const RecordedEvent error = handler.OnlyError();
+    EXPECT_EQ(error.code, ErrorBufferTooSmall);
+    EXPECT_EQ(error.path, tooLong);  // the bare record name
+    EXPECT_TRUE(handler.OfKind(EventItem).empty());
+    EXPECT_EQ(CreatedPaths(), std::vector<std::string>{});
+}
+
+TEST_F(WriterTest, NameThatDoesNotEndWithinItsFieldIsRefusedWithoutOverrunningIt) {
+    const ArchiveTrailer noTrailer{};
+    ManualPipeline writer("", noTrailer, nullptr, &handler, output);
+    ExtractionPipeline& pipeline = writer.pipeline;
+    const Bytes header = RecordHeader(std::string(400, 'q'), 5);
+    for (std::size_t i = 0; i + 1 < header.size(); ++i) WritePayloadByte(header[i], &pipeline);
+
+    EXPECT_EQ(pipeline.status, ErrorBufferTooSmall);
+    EXPECT_EQ(pipeline.recordSize, 5u);  // the field after the name is untouched
+    EXPECT_EQ(pipeline.name[NameFieldSize - 1], '\0');
+    const RecordedEvent error = handler.OnlyError();
+    EXPECT_EQ(error.code, ErrorBufferTooSmall);
+    EXPECT_EQ(error.path, std::string(NameFieldSize - 1, 'q'));
+    EXPECT_EQ(pipeline.headerCount, SizeFieldBytes + NameFieldSize - 1);
+}
+
+TEST_F(WriterTest, MissingParentDirectoryFailsWithThePathTried) {
+    EXPECT_EQ(Extract(FileRecord("nowhere\\a.txt", ToBytes("abc"))), ErrorCannotCreateFile);
+    const RecordedEvent error = handler.OnlyError();
+    EXPECT_EQ(error.code, ErrorCannotCreateFile);
+    EXPECT_EQ(error.path, output + "nowhere\\a.txt");
+    EXPECT_TRUE(CreatedPaths().empty());
+}
+
+TEST_F(WriterTest, DirectoryThatExistedBeforeIsNotRecordedButWhatGoesInItIs) {
+    MakeDirectory(Out("mine"));
+    const Bytes payload = Join({DirectoryRecord("mine"), FileRecord("mine\\new.txt", ToBytes("n")),
+                                DirectoryRecord("theirs")});
+    ASSERT_EQ(Extract(payload), StatusOk);
+    EXPECT_EQ(CreatedPaths(),
+              (std::vector<std::string>{output + "theirs", output + "mine\\new.txt"}));
+
+    RollBackCreatedItems(&created);
+    EXPECT_EQ(ListTree(output), std::vector<std::string>{"mine/"});  // still the user's, empty
+}
+
+TEST_F(WriterTest, FileGoesWhereTheCollisionAnswerSays) {
+    WriteFileBytes(Out("report.txt"), ToBytes("the user's own"));
+    handler.choosePath = [](const std::string& proposed) { return proposed + ".new"; };
+    ASSERT_EQ(Extract(FileRecord("report.txt", ToBytes("from the archive"))), StatusOk);
+
+    EXPECT_EQ(handler.PathsOfKind(EventCollision), std::vector<std::string>{Out("report.txt")});
+    EXPECT_EQ(handler.PathsOfKind(EventItem), std::vector<std::string>{Out("report.txt")});
+    EXPECT_EQ(ReadFileBytes(Out("report.txt")), ToBytes("the user's own"));
+    EXPECT_EQ(ReadFileBytes(Out("report.txt.new")), ToBytes("from the archive"));
+    EXPECT_EQ(CreatedPaths(), std::vector<std::string>{Out("report.txt.new")});
+}
+
+TEST_F(WriterTest, ChosenPathThatCannotBeCreatedIsTheErrorSubject) {
+    handler.choosePath = [this](const std::string&) { return Out("missing/elsewhere.txt"); };
+    EXPECT_EQ(Extract(FileRecord("a.txt", ToBytes("abc"))), ErrorCannotCreateFile);
+    EXPECT_EQ(handler.OnlyError().path, Out("missing/elsewhere.txt"));
+}
+
+TEST_F(WriterTest, NonZeroAnswersStopBeforeAnythingIsCreated) {
+    for (int32_t refusedKind : {EventItem, EventCollision}) {
+        handler.events.clear();
+        handler.answer = [refusedKind](const StatusEvent& event) {
+            return event.kind == refusedKind ? ErrorUserAbort : 0;
+        };
+        EXPECT_EQ(Extract(Join({FileRecord("a.txt", ToBytes("abc")), DirectoryRecord("d")})),
+                  ErrorUserAbort);
+        EXPECT_TRUE(handler.OfKind(EventError).empty());
+        EXPECT_TRUE(CreatedPaths().empty());
+        EXPECT_TRUE(ListTree(output).empty());
+    }
+}
+
+TEST_F(WriterTest, StreamEndingInsideContentIsDamagedAndKeepsTheShortFileOnTheList) {
+    const Bytes payload = Join({RecordHeader("cut.bin", 100), Bytes(60, 0x33)});
+    EXPECT_EQ(Extract(payload), ErrorDamagedArchive);
+    const RecordedEvent error = handler.OnlyError();
+    EXPECT_EQ(error.code, ErrorDamagedArchive);
+    EXPECT_EQ(error.path, archivePath);
+    EXPECT_EQ(ReadFileBytes(Out("cut.bin")), Bytes(60, 0x33));  // closed with what came
+    EXPECT_EQ(CreatedPaths(), std::vector<std::string>{Out("cut.bin")});
+}
+
+TEST_F(WriterTest, StreamEndingInsideAHeaderIsDamagedAndCreatesNothingForIt) {
+    const Bytes whole = Join({FileRecord("first", ToBytes("1")), RecordHeader("second", 4)});
+    const std::size_t secondStart = FileRecord("first", ToBytes("1")).size();
+    for (std::size_t cut : {secondStart + 1, secondStart + 8, whole.size() - 1}) {
+        handler.events.clear();
+        EXPECT_EQ(Extract(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))),
+                  ErrorDamagedArchive)
+            << cut;
+        EXPECT_EQ(handler.OnlyError().path, archivePath);
+        EXPECT_EQ(ListTree(output), std::vector<std::string>{"first"});
+        EXPECT_EQ(CreatedPaths(), std::vector<std::string>{Out("first")});
+        RollBackCreatedItems(&created);
+    }
+}
+
+TEST_F(WriterTest, FullDiskFailsTheRunWithTheFilesPath) {
+    TheDiskFaults.failWriteFrom = 7000;  // inside the second file
+    const Bytes payload =
+        Join({FileRecord("one", Bytes(5000, 1)), FileRecord("two", Bytes(5000, 2)),
+              FileRecord("three", Bytes(10, 3))});
+    EXPECT_EQ(Extract(payload, &FaultyFileSystem), ErrorCannotCreateFile);
+    const RecordedEvent error = handler.OnlyError();
+    EXPECT_EQ(error.code, ErrorCannotCreateFile);
+    EXPECT_EQ(error.path, Out("two"));
+    EXPECT_EQ(TheDiskFaults.writes, 7001);  // nothing is written after the failure
+    EXPECT_EQ(CreatedPaths(), (std::vector<std::string>{Out("two"), Out("one")}));
+    RollBackCreatedItems(&created);
+    EXPECT_TRUE(ListTree(output).empty());
+}
+
+TEST_F(WriterTest, FailedCloseFailsTheRun) {
+    TheDiskFaults.failClose = true;
+    for (const std::string name : {"full", "empty"}) {
+        handler.events.clear();
+        const Bytes content = name == "full" ? Bytes(10, 1) : Bytes();
+        EXPECT_EQ(Extract(FileRecord(name, content), &FaultyFileSystem), ErrorCannotCreateFile);
+        const RecordedEvent error = handler.OnlyError();
+        EXPECT_EQ(error.code, ErrorCannotCreateFile);
+        EXPECT_EQ(error.path, Out(name));
+        EXPECT_EQ(CreatedPaths(), std::vector<std::string>{Out(name)});
+        RollBackCreatedItems(&created);
+    }
+}
+
+// Names that must never reach anything outside the output folder, nor a device or a stream.
+class HostileNameTest : public ExtractionTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(HostileNameTest, IsRefusedAndNothingBesideTheOutputFolderChanges) {
+    const std::string sentinel = temp / "sentinel.txt";
+    WriteFileBytes(sentinel, ToBytes("keep me"));
+    std::string name = GetParam();
+    if (name == "<sentinel>") name = sentinel;  // the absolute path itself
+    WriteFileBytes(archivePath, {});
+    const std::vector<std::string> before = ListTree(temp.path());
+
+    for (const Bytes& record : {FileRecord(name, ToBytes("overwritten")), DirectoryRecord(name)}) {
+        handler.events.clear();
+        // A harmless record first, so rollback has something to do.
+        EXPECT_EQ(Extract(Join({FileRecord("ok.txt", ToBytes("ok")), record})),
+                  ErrorCannotCreateFile)
+            << name;
+        const RecordedEvent error = handler.OnlyError();
+        EXPECT_EQ(error.code, ErrorCannotCreateFile);
+        EXPECT_EQ(error.path, name);
+        EXPECT_EQ(handler.PathsOfKind(EventItem), std::vector<std::string>{Out("ok.txt")});
+        RollBackCreatedItems(&created);
+        EXPECT_EQ(ReadFileBytes(sentinel), ToBytes("keep me"));
+        EXPECT_EQ(ListTree(temp.path()), before) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HostileNameTest,
+                         ::testing::Values("..", "..\\sentinel.txt", "../sentinel.txt",
+                                           "a\\..\\..\\sentinel.txt", "a/../../sentinel.txt",
+                                           "a\\..", "a/..", "..\\", "../", "\\sentinel.txt",
+                                           "/sentinel.txt", "\\\\server\\share\\x", "<sentinel>",
+                                           "C:x", "c:\\x.txt", "ok.txt:hidden", "x:Zone.Identifier",
+                                           "CON", "con", "Con.txt", "NUL", "nul.tar.gz", "PRN",
+                                           "aux", "AUX.", "nul .txt", "NUL  ", "COM1", "com9.log",
+                                           "LPT1", "lpt9", "CONIN$", "conout$.txt", "docs\\CON",
+                                           "con\\x.txt", "d/com3/x", "COM\xB9", "lpt\xB2.txt"));
+
+}  // namespace
