@@ -1,5 +1,6 @@
 #include "core/created_items.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -7,27 +8,79 @@
 
 namespace {
 
+void FreePath(char* path) {
+    if (path == nullptr) return;
+    SecureWipe(path, std::strlen(path));
+    delete[] path;
+}
+
 // Paths are names from the archive: they are wiped before their memory goes back.
 void FreeItem(CreatedItem* item) {
-    SecureWipe(item->path, std::strlen(item->path));
-    delete[] item->path;
+    FreePath(item->path);
+    FreePath(item->movedAsidePath);
     delete item;
+}
+
+char* CopyPath(const char* path) {
+    const std::size_t size = std::strlen(path) + 1;
+    char* copy = new (std::nothrow) char[size];
+    if (copy != nullptr) std::memcpy(copy, path, size);
+    return copy;
+}
+
+// A name in the folder of `path` that nothing uses yet: "~ZEMqra" and a number, ".tmp".
+bool FindFreeNameBeside(const char* path, const FileSystem* fileSystem,
+                        char (&free)[PathBufferSize]) {
+    const char* end = path + std::strlen(path);
+    const char* nameStart = end;
+    while (nameStart != path && nameStart[-1] != '\\' && nameStart[-1] != '/') --nameStart;
+    const std::size_t folderLength = static_cast<std::size_t>(nameStart - path);
+    for (unsigned number = 0; number < 10000; ++number) {
+        const int written = std::snprintf(free, PathBufferSize, "%.*s~ZEMqra%u.tmp",
+                                          static_cast<int>(folderLength), path, number);
+        if (written < 0 || static_cast<std::size_t>(written) >= PathBufferSize) return false;
+        if (!fileSystem->pathExists(free)) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 Status RecordCreatedItem(CreatedItemList* list, const char* path, bool isDirectory) {
-    const std::size_t size = std::strlen(path) + 1;
-    char* copy = new (std::nothrow) char[size];
+    char* copy = CopyPath(path);
     CreatedItem* item = new (std::nothrow) CreatedItem;
     if (copy == nullptr || item == nullptr) {
-        delete[] copy;
+        FreePath(copy);
         delete item;
         return ErrorOutOfMemory;
     }
-    std::memcpy(copy, path, size);
     item->path = copy;
     item->isDirectory = isDirectory;
+    item->movedAsidePath = nullptr;
+    item->next = list->head;
+    list->head = item;
+    return StatusOk;
+}
+
+Status MoveAsideExistingFile(CreatedItemList* list, const char* path,
+                             const FileSystem* fileSystem) {
+    char aside[PathBufferSize];
+    if (!FindFreeNameBeside(path, fileSystem, aside) || !fileSystem->renameFile(path, aside)) {
+        return ErrorCannotCreateFile;
+    }
+    char* copy = CopyPath(path);
+    char* asideCopy = CopyPath(aside);
+    CreatedItem* item = new (std::nothrow) CreatedItem;
+    if (copy == nullptr || asideCopy == nullptr || item == nullptr) {
+        FreePath(copy);
+        FreePath(asideCopy);
+        delete item;
+        fileSystem->renameFile(aside, path);
+        return ErrorOutOfMemory;
+    }
+    item->path = copy;
+    item->isDirectory = false;
+    item->movedAsidePath = asideCopy;
     item->next = list->head;
     list->head = item;
     return StatusOk;
@@ -37,7 +90,11 @@ void RollBackCreatedItems(CreatedItemList* list, const FileSystem* fileSystem) {
     while (list->head != nullptr) {
         CreatedItem* item = list->head;
         list->head = item->next;
-        if (item->isDirectory) {
+        if (item->movedAsidePath != nullptr) {
+            // The file written in its place is newer, so it is gone already.
+            fileSystem->deleteFile(item->path);
+            fileSystem->renameFile(item->movedAsidePath, item->path);
+        } else if (item->isDirectory) {
             fileSystem->removeDirectory(item->path);
         } else {
             fileSystem->deleteFile(item->path);
@@ -46,10 +103,11 @@ void RollBackCreatedItems(CreatedItemList* list, const FileSystem* fileSystem) {
     }
 }
 
-void DropCreatedItems(CreatedItemList* list) {
+void DropCreatedItems(CreatedItemList* list, const FileSystem* fileSystem) {
     while (list->head != nullptr) {
         CreatedItem* item = list->head;
         list->head = item->next;
+        if (item->movedAsidePath != nullptr) fileSystem->deleteFile(item->movedAsidePath);
         FreeItem(item);
     }
 }

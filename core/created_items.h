@@ -2,13 +2,15 @@
 
 // What a run has created on disk, newest first, so that a failed run can remove it again.
 
+#include "core/archive_trailer.h"
 #include "core/file_system.h"
 #include "core/status_codes.h"
 
 struct CreatedItem {
-    char* path;         // full path exactly as created; a heap copy owned by the node
-    bool isDirectory;   // true for a directory, false for a file
-    CreatedItem* next;  // the next older item, or null
+    char* path;            // full path exactly as created; a heap copy owned by the node
+    bool isDirectory;      // true for a directory, false for a file
+    char* movedAsidePath;  // set for a file of the user's that was moved aside from `path`
+    CreatedItem* next;     // the next older item, or null
 };
 
 struct CreatedItemList {
@@ -19,11 +21,20 @@ struct CreatedItemList {
 // node or the copy cannot be allocated.
 Status RecordCreatedItem(CreatedItemList* list, const char* path, bool isDirectory);
 
+// The user agreed to replace the existing file at `path`: it is moved to a free name in the
+// same folder rather than deleted, and the move is recorded, so that a failed run puts it back
+// and only a successful one deletes it. ErrorCannotCreateFile (nothing changed) when no free
+// name fits below 260 characters or the move fails; ErrorOutOfMemory when it cannot be
+// recorded (the file is moved back).
+Status MoveAsideExistingFile(CreatedItemList* list, const char* path,
+                             const FileSystem* fileSystem = &PlatformFileSystem);
+
 // Deletes every item, newest first: files are deleted and directories removed (only an empty
 // directory goes), every failure ignored. Each path is overwritten with zeros before it is
-// freed; the list is empty afterwards.
+// freed; the list is empty afterwards. A file moved aside is moved back to its place.
 void RollBackCreatedItems(CreatedItemList* list,
                           const FileSystem* fileSystem = &PlatformFileSystem);
 
-// Frees the list of a successful run without touching the disk, wiping each path first.
-void DropCreatedItems(CreatedItemList* list);
+// Frees the list of a successful run, wiping each path first. What it created stays; the
+// copies of replaced files that were moved aside are deleted.
+void DropCreatedItems(CreatedItemList* list, const FileSystem* fileSystem = &PlatformFileSystem);

@@ -9,27 +9,31 @@
 
 namespace {
 
+// The writer keeps archive paths below 260 bytes; a caller that turns them into another
+// encoding first (the qra tool, code page to UTF-8) may make them longer, up to this.
+constexpr std::size_t NativePathSize = 4096;
+
 // Archive names separate levels with '\\'; the native system knows only '/'. False when the
-// path does not fit the system's path buffer.
-bool ToNativePath(const char* path, char (&native)[PathBufferSize]) {
+// path does not fit.
+bool ToNativePath(const char* path, char (&native)[NativePathSize]) {
     const std::size_t length = std::strlen(path);
-    if (length >= PathBufferSize) return false;
+    if (length >= NativePathSize) return false;
     for (std::size_t i = 0; i <= length; ++i) native[i] = path[i] == '\\' ? '/' : path[i];
     return true;
 }
 
 bool CreateDirectoryPosix(const char* path) {
-    char native[PathBufferSize];
+    char native[NativePathSize];
     return ToNativePath(path, native) && mkdir(native, 0777) == 0;
 }
 
 bool RemoveDirectoryPosix(const char* path) {
-    char native[PathBufferSize];
+    char native[NativePathSize];
     return ToNativePath(path, native) && rmdir(native) == 0;
 }
 
 OutputFile* OpenFileForWritingPosix(const char* path) {
-    char native[PathBufferSize];
+    char native[NativePathSize];
     if (!ToNativePath(path, native)) return nullptr;
     return reinterpret_cast<OutputFile*>(std::fopen(native, "wb"));
 }
@@ -43,19 +47,28 @@ bool CloseFilePosix(OutputFile* file) {
 }
 
 bool DeleteFilePosix(const char* path) {
-    char native[PathBufferSize];
+    char native[NativePathSize];
     return ToNativePath(path, native) && unlink(native) == 0;
 }
 
 bool PathExistsPosix(const char* path) {
-    char native[PathBufferSize];
+    char native[NativePathSize];
     struct stat status;
     return ToNativePath(path, native) && stat(native, &status) == 0;
+}
+
+bool RenameFilePosix(const char* from, const char* to) {
+    char nativeFrom[NativePathSize];
+    char nativeTo[NativePathSize];
+    struct stat status;
+    // rename() would replace `to`; the Windows call it stands for never does.
+    return ToNativePath(from, nativeFrom) && ToNativePath(to, nativeTo) &&
+           stat(nativeTo, &status) != 0 && std::rename(nativeFrom, nativeTo) == 0;
 }
 
 }  // namespace
 
 const FileSystem PlatformFileSystem = {
     CreateDirectoryPosix, RemoveDirectoryPosix, OpenFileForWritingPosix, WriteFileBytePosix,
-    CloseFilePosix,       DeleteFilePosix,      PathExistsPosix,
+    CloseFilePosix,       DeleteFilePosix,      PathExistsPosix,         RenameFilePosix,
 };

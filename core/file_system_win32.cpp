@@ -29,9 +29,11 @@ bool PathExistsWin32(const char* path) {
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool RenameFileWin32(const char* from, const char* to) { return MoveFileA(from, to) != FALSE; }
+
 }  // namespace
 
 const FileSystem PlatformFileSystem = {
     CreateDirectoryWin32, RemoveDirectoryWin32, OpenFileForWritingWin32, WriteFileByteWin32,
-    CloseFileWin32,       DeleteFileWin32,      PathExistsWin32,
+    CloseFileWin32,       DeleteFileWin32,      PathExistsWin32,         RenameFileWin32,
 };

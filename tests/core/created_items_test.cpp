@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -132,6 +133,62 @@ TEST_F(RollbackTest, RecordedPathIsACopy) {
     path.assign(path.size(), '?');
     EXPECT_EQ(std::string(created.head->path), Out("x"));
     EXPECT_TRUE(created.head->isDirectory);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
+
+// A file the user agreed to replace: it survives a failed run and is gone after a good one.
+TEST(MovedAsideFile, FailedRunPutsTheUsersFileBack) {
+    TempDirectory temp;
+    const std::string path = temp / "report.txt";
+    WriteFileBytes(path, Text("the user's own"));
+    CreatedItemList list = {nullptr};
+    ASSERT_EQ(MoveAsideExistingFile(&list, path.c_str()), StatusOk);
+    EXPECT_FALSE(PathExists(path));
+    // The run writes the new file under the same name, then fails.
+    WriteFileBytes(path, Text("new, cut short"));
+    ASSERT_EQ(RecordCreatedItem(&list, path.c_str(), false), StatusOk);
+    RollBackCreatedItems(&list);
+    EXPECT_EQ(list.head, nullptr);
+    EXPECT_EQ(ReadFileBytes(path), Text("the user's own"));
+    EXPECT_EQ(ListTree(temp.path()), std::vector<std::string>{"report.txt"});
+}
+
+TEST(MovedAsideFile, SuccessfulRunDeletesTheMovedCopy) {
+    TempDirectory temp;
+    const std::string path = temp / "report.txt";
+    WriteFileBytes(path, Text("old"));
+    WriteFileBytes(temp / "~ZEMqra0.tmp", Text("someone else's"));  // taken: the next is used
+    CreatedItemList list = {nullptr};
+    ASSERT_EQ(MoveAsideExistingFile(&list, path.c_str()), StatusOk);
+    WriteFileBytes(path, Text("new"));
+    ASSERT_EQ(RecordCreatedItem(&list, path.c_str(), false), StatusOk);
+    DropCreatedItems(&list);
+    EXPECT_EQ(ReadFileBytes(path), Text("new"));
+    EXPECT_EQ(ReadFileBytes(temp / "~ZEMqra0.tmp"), Text("someone else's"));
+    EXPECT_EQ(ListTree(temp.path()), (std::vector<std::string>{"report.txt", "~ZEMqra0.tmp"}));
+}
+
+TEST(MovedAsideFile, NoRoomForTheTemporaryNameChangesNothing) {
+    TempDirectory temp;
+    // A folder so deep that a one-letter name fits below 260 characters, "~ZEMqra0.tmp" not.
+    std::string folder = temp.path();
+    while (folder.size() < 250) {
+        folder += std::string(std::min<std::size_t>(50, 250 - folder.size()), 'd');
+        MakeDirectory(folder);
+        folder += NativeSeparator;
+    }
+    ASSERT_LT(folder.size() + 1, PathBufferSize);
+    const std::string path = folder + "n";
+    WriteFileBytes(path, Text("kept"));
+    CreatedItemList list = {nullptr};
+    EXPECT_EQ(MoveAsideExistingFile(&list, path.c_str()), ErrorCannotCreateFile);
+    EXPECT_EQ(list.head, nullptr);
+    EXPECT_EQ(ReadFileBytes(path), Text("kept"));
 }
 
 }  // namespace

@@ -83,6 +83,9 @@ OutputFile* OpenPassThrough(const char* path) {
 }
 bool DeletePassThrough(const char* path) { return PlatformFileSystem.deleteFile(path); }
 bool ExistsPassThrough(const char* path) { return PlatformFileSystem.pathExists(path); }
+bool RenamePassThrough(const char* from, const char* to) {
+    return PlatformFileSystem.renameFile(from, to);
+}
 
 }  // namespace
 
@@ -94,6 +97,7 @@ const FileSystem FaultyFileSystem = {
     FaultyCloseFile,
     DeletePassThrough,
     ExistsPassThrough,
+    RenamePassThrough,
 };
 
 ExtractionTest::ExtractionTest() : output(temp / "out/") {

@@ -1,0 +1,61 @@
+#include "tools/qra/code_page_file_system.h"
+
+#include "tools/qra/text_encoding.h"
+
+#ifdef _WIN32
+
+const FileSystem* CodePageFileSystem(unsigned) { return &PlatformFileSystem; }
+
+std::string SystemPath(const char* codePagePath) { return codePagePath; }
+
+#else
+
+namespace {
+
+unsigned TheCodePage = 1252;
+
+// A path that cannot be converted is passed on empty, so the call fails cleanly.
+std::string Converted(const char* path) {
+    std::string utf8;
+    return CodePageToUtf8(path, TheCodePage, &utf8) ? utf8 : std::string();
+}
+
+bool CreateDirectoryConverted(const char* path) {
+    return PlatformFileSystem.createDirectory(Converted(path).c_str());
+}
+bool RemoveDirectoryConverted(const char* path) {
+    return PlatformFileSystem.removeDirectory(Converted(path).c_str());
+}
+OutputFile* OpenConverted(const char* path) {
+    const std::string utf8 = Converted(path);
+    return utf8.empty() ? nullptr : PlatformFileSystem.openFileForWriting(utf8.c_str());
+}
+bool DeleteConverted(const char* path) {
+    return PlatformFileSystem.deleteFile(Converted(path).c_str());
+}
+bool ExistsConverted(const char* path) {
+    return PlatformFileSystem.pathExists(Converted(path).c_str());
+}
+bool WriteByte(OutputFile* file, uint8_t byte) {
+    return PlatformFileSystem.writeFileByte(file, byte);
+}
+bool Close(OutputFile* file) { return PlatformFileSystem.closeFile(file); }
+bool RenameConverted(const char* from, const char* to) {
+    return PlatformFileSystem.renameFile(Converted(from).c_str(), Converted(to).c_str());
+}
+
+const FileSystem ConvertingFileSystem = {
+    CreateDirectoryConverted, RemoveDirectoryConverted, OpenConverted,   WriteByte, Close,
+    DeleteConverted,          ExistsConverted,          RenameConverted,
+};
+
+}  // namespace
+
+const FileSystem* CodePageFileSystem(unsigned codePage) {
+    TheCodePage = codePage;
+    return &ConvertingFileSystem;
+}
+
+std::string SystemPath(const char* codePagePath) { return Converted(codePagePath); }
+
+#endif

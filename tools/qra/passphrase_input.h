@@ -1,0 +1,17 @@
+#pragma once
+
+// Where the qra tool gets a passphrase: never from the command line itself.
+
+#include <string>
+
+// The bytes of a file up to its first CR or LF.
+bool ReadPassphraseFile(const std::string& path, std::string* passphrase, std::string* error);
+
+// The bytes read from an open descriptor up to the first CR or LF (or its end).
+bool ReadPassphraseDescriptor(int descriptor, std::string* passphrase, std::string* error);
+
+// Asks on the terminal without echo; with `confirm`, asks twice and insists on the same text.
+bool PromptForPassphrase(bool confirm, std::string* passphrase, std::string* error);
+
+// Overwrites a passphrase's characters before the string lets go of them.
+void WipePassphrase(std::string* passphrase);
