@@ -11,3 +11,4 @@ constexpr Status ErrorUserAbort = -11987;         // cancelled, or a failure alr
 constexpr Status ErrorCannotCreateFile = -11991;  // output file cannot be opened; name refused
 constexpr Status ErrorBufferTooSmall = -11998;    // output path reaches 260 characters
 constexpr Status ErrorOutOfMemory = -11999;       // an allocation failed
+constexpr Status ErrorDialogNotCreated = -1;      // a dialog cannot be created (DialogBoxParamA)
