@@ -1,0 +1,113 @@
+#include "shell/progress_task.h"
+// The shell headers bring windows.h, which commctrl.h needs first.
+#include <commctrl.h>
+
+#include <new>
+
+#include "resources/resource_ids.h"
+#include "shell/centre_window.h"
+#include "shell/module_instance.h"
+
+namespace {
+
+INT_PTR OnInitDialog(HWND dialog, ProgressTask* task) {
+    SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(task));
+    task->dialogWindow = dialog;
+    SendDlgItemMessageA(dialog, IDC_PROGRESS_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    SendDlgItemMessageA(dialog, IDC_PROGRESS_BAR, PBM_SETPOS, 0, 0);
+    CentreWindowOnScreen(dialog);
+    SetForegroundWindow(dialog);
+    SetTimer(dialog, ProgressTimerId, ProgressTimerPeriodMs, nullptr);
+    return TRUE;  // the dialog manager sets the initial focus
+}
+
+void OnTimer(HWND dialog, ProgressTask* task) {
+    if (task->workerId == 0) {
+        DWORD workerId = 0;
+        HANDLE worker = CreateThread(nullptr, 0, ProgressWorker, task, 0, &workerId);
+        if (worker != nullptr) {
+            CloseHandle(worker);  // the semaphore, not the handle, says when the work is done
+            task->workerId = workerId;
+        }  // else the next tick tries again
+    }
+    const int32_t pending = task->pendingPercent.load(std::memory_order_relaxed);
+    if (pending != task->shownPercent.load(std::memory_order_relaxed)) {
+        task->shownPercent.store(pending, std::memory_order_relaxed);
+        SendDlgItemMessageA(dialog, IDC_PROGRESS_BAR, PBM_SETPOS, static_cast<WPARAM>(pending), 0);
+    }
+}
+
+void OnCancel(HWND dialog, ProgressTask* task) {
+    // The dialog stays, hidden, until the worker has wound up and ends it.
+    ShowWindow(dialog, SW_HIDE);
+    task->cancelRequested.store(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+ProgressTask* FindProgressTask(HWND dialogWindow) {
+    return reinterpret_cast<ProgressTask*>(GetWindowLongPtrA(dialogWindow, GWLP_USERDATA));
+}
+
+INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        return OnInitDialog(dialog, reinterpret_cast<ProgressTask*>(lParam));
+    }
+    ProgressTask* task = FindProgressTask(dialog);
+    if (task == nullptr) return FALSE;
+    switch (message) {
+        case WM_TIMER:
+            OnTimer(dialog, task);
+            return FALSE;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDCANCEL) OnCancel(dialog, task);
+            return FALSE;
+        case WM_CLOSE:
+            EndDialog(dialog, 0);
+            // Handled: the default handling would turn the close into a Cancel.
+            return TRUE;
+        case WM_DESTROY:  // sent by the worker when the work is done
+        case WM_QUIT:
+            EndDialog(dialog, 0);
+            return FALSE;
+        case WM_NCDESTROY:
+            // The window is really going: unbind the record, so that the reporting operations
+            // of a worker still running find nothing.
+            SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}
+
+Status RunWithProgress(HWND ownerWindow, WorkRoutine workRoutine, void* workArg) {
+    ProgressTask* task = new (std::nothrow) ProgressTask();
+    if (task == nullptr) return ErrorOutOfMemory;
+    task->ownerWindow = ownerWindow;
+    task->workRoutine = workRoutine;
+    task->workArg = workArg;
+    task->workDone = CreateSemaphoreA(nullptr, 0, 1, nullptr);
+    if (task->workDone == nullptr) {
+        // Without the semaphore nothing could tell when the worker is done with the record.
+        delete task;
+        return ErrorOutOfMemory;
+    }
+    task->inputLayout = GetKeyboardLayout(0);
+
+    DialogBoxParamA(GetModuleInstance(), MAKEINTRESOURCEA(IDD_PROGRESS), ownerWindow,
+                    ProgressDialogProc, reinterpret_cast<LPARAM>(task));
+
+    // The dialog is gone. Only a worker that was started will ever release workDone.
+    Status status;
+    if (task->workerId != 0) {
+        WaitForSingleObject(task->workDone, INFINITE);
+        status = task->workResult;
+    } else if (task->dialogWindow == nullptr) {
+        status = ErrorDialogNotCreated;
+    } else {
+        status = ErrorUserAbort;  // closed before the work began
+    }
+    CloseHandle(task->workDone);
+    delete task;
+    return status;
+}

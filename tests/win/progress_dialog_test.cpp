@@ -1,0 +1,382 @@
+// The progress dialog and its worker under a real window system: one worker started on the
+// first tick, the bar carried by the timer, Cancel by button and keys, the two lines, and the
+// dialog closed while working and before the work began.
+#include <windows.h>
+// windows.h before the headers that build on it.
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "resources/resource_ids.h"
+#include "shell/current_item_lines.h"
+#include "shell/module_instance.h"
+#include "shell/progress_dialog.h"
+#include "shell/progress_task.h"
+#include "tests/win/gui_test_support.h"
+
+namespace {
+
+constexpr DWORD CaseLimitMs = 20000;
+constexpr const char* FolderFormat = "To '%s'";
+
+class ProgressDialogTest : public testing::Test {
+   protected:
+    void SetUp() override { InitCommonControls(); }
+    Watchdog watchdog_{CaseLimitMs};
+};
+
+int BarPosition(HWND dialog) {
+    return static_cast<int>(SendDlgItemMessageA(dialog, IDC_PROGRESS_BAR, PBM_GETPOS, 0, 0));
+}
+
+std::string ControlText(HWND dialog, int controlId) {
+    char text[CurrentItemBufferSize] = {};
+    GetDlgItemTextA(dialog, controlId, text, sizeof text);
+    return text;
+}
+
+// Counts the calls of a work routine that returns at once.
+struct CallRecord {
+    std::atomic<int> calls{0};
+    DWORD threadId = 0;
+    HWND dialog = nullptr;
+    Status result = StatusOk;
+};
+
+Status RecordCallAndReturn(HWND dialog, void* arg) {
+    CallRecord* record = static_cast<CallRecord*>(arg);
+    ++record->calls;
+    record->threadId = GetCurrentThreadId();
+    record->dialog = dialog;
+    return record->result;
+}
+
+TEST_F(ProgressDialogTest, ReturnsTheStatusOfARoutineThatReturnsAtOnce) {
+    for (Status result : {StatusOk, ErrorUserAbort, ErrorCannotCreateFile, Status{12345}}) {
+        SCOPED_TRACE(result);
+        CallRecord record;
+        record.result = result;
+        EXPECT_EQ(RunWithProgress(nullptr, RecordCallAndReturn, &record), result);
+        EXPECT_EQ(record.calls.load(), 1);
+        EXPECT_NE(record.threadId, GetCurrentThreadId());
+        EXPECT_FALSE(IsWindow(record.dialog));  // ended and destroyed before the return
+    }
+}
+
+// Watches, on the dialog's thread, each timer tick before it is handled.
+struct TickLog {
+    std::atomic<int> ticks{0};
+    std::atomic<int> ticksBeforeWorker{0};
+};
+TickLog* tickLog = nullptr;
+
+LRESULT CALLBACK LogTick(int code, WPARAM wParam, LPARAM lParam) {
+    const MSG* message = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && message->message == WM_TIMER) {
+        if (const ProgressTask* task = FindProgressTask(message->hwnd)) {
+            if (task->workerId == 0) ++tickLog->ticksBeforeWorker;
+            ++tickLog->ticks;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+struct FirstLook {
+    std::atomic<int> calls{0};
+    int ticksAtStart = 0;
+    BOOL visible = FALSE;
+    std::string itemLine = "?", folderLine = "?";
+    int barPosition = -1;
+};
+
+Status LookAndOutlastTicks(HWND dialog, void* arg) {
+    FirstLook* look = static_cast<FirstLook*>(arg);
+    ++look->calls;
+    look->ticksAtStart = tickLog->ticks;
+    look->visible = IsWindowVisible(dialog);
+    look->itemLine = ControlText(dialog, IDC_PROGRESS_ITEM_LINE);
+    look->folderLine = ControlText(dialog, IDC_PROGRESS_FOLDER_LINE);
+    look->barPosition = BarPosition(dialog);
+    EXPECT_TRUE(WaitUntil([] { return tickLog->ticks >= 5; }));  // well past the first tick
+    return StatusOk;
+}
+
+TEST_F(ProgressDialogTest, StartsExactlyOneWorkerOnTheFirstTick) {
+    TickLog log;
+    tickLog = &log;
+    HHOOK hook = SetWindowsHookExA(WH_GETMESSAGE, LogTick, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    FirstLook look;
+    EXPECT_EQ(RunWithProgress(nullptr, LookAndOutlastTicks, &look), StatusOk);
+    UnhookWindowsHookEx(hook);
+    tickLog = nullptr;
+
+    EXPECT_EQ(look.calls.load(), 1);
+    EXPECT_EQ(log.ticksBeforeWorker.load(), 1);  // created while the first tick was handled
+    EXPECT_GE(log.ticks.load(), 5);              // later ticks started nothing
+    EXPECT_GE(look.ticksAtStart, 1);
+    EXPECT_TRUE(look.visible);
+    EXPECT_EQ(look.itemLine, "");
+    EXPECT_EQ(look.folderLine, "");
+    EXPECT_EQ(look.barPosition, 0);
+}
+
+DWORD WINAPI ReadInputLayout(LPVOID layout) {
+    *static_cast<HKL*>(layout) = GetKeyboardLayout(0);
+    return 0;
+}
+
+TEST_F(ProgressDialogTest, WorkerTakesOverTheInputLayoutOfTheStartingThread) {
+    const HKL original = GetKeyboardLayout(0);
+    HKL other = LoadKeyboardLayoutA("00020409", 0);  // United States-International
+    if (other == original) {
+        // Wine loads no second layout; it lets a thread take another of the same language.
+        other =
+            reinterpret_cast<HKL>((reinterpret_cast<ULONG_PTR>(original) & 0xffff) | 0xf0020000);
+    }
+    ASSERT_NE(other, original);
+    ActivateKeyboardLayout(other, 0);
+    ASSERT_EQ(GetKeyboardLayout(0), other);
+    HKL plainThreadLayout = nullptr;
+    HANDLE plainThread = CreateThread(nullptr, 0, ReadInputLayout, &plainThreadLayout, 0, nullptr);
+    WaitForSingleObject(plainThread, INFINITE);
+    CloseHandle(plainThread);
+    EXPECT_NE(plainThreadLayout, other);  // a thread does not get it by itself
+
+    HKL workerLayout = nullptr;
+    RunWithProgress(
+        nullptr,
+        [](HWND, void* layout) -> Status {
+            *static_cast<HKL*>(layout) = GetKeyboardLayout(0);
+            return StatusOk;
+        },
+        &workerLayout);
+    ActivateKeyboardLayout(original, 0);
+    EXPECT_EQ(workerLayout, other);
+}
+
+Status MoveTheBar(HWND dialog, void*) {
+    EXPECT_EQ(SetProgress(dialog, 37, 0), StatusOk);
+    EXPECT_TRUE(WaitUntil([dialog] { return BarPosition(dialog) == 37; }));  // next tick
+    EXPECT_EQ(SetProgress(dialog, 64, 1), StatusOk);
+    EXPECT_EQ(BarPosition(dialog), 64);  // immediate: there when SetProgress returns
+    EXPECT_EQ(SetProgress(dialog, 100, 0), StatusOk);
+    EXPECT_TRUE(WaitUntil([dialog] { return BarPosition(dialog) == 100; }));
+    ShowCurrentItem(dialog, FolderFormat, "C:\\out\\next.txt", 1);
+    EXPECT_EQ(BarPosition(dialog), 0);  // a reset is immediate too
+
+    PBRANGE range = {};
+    SendDlgItemMessageA(dialog, IDC_PROGRESS_BAR, PBM_GETRANGE, FALSE,
+                        reinterpret_cast<LPARAM>(&range));
+    EXPECT_EQ(range.iLow, 0);
+    EXPECT_EQ(range.iHigh, 100);
+    return StatusOk;
+}
+
+TEST_F(ProgressDialogTest, SetProgressReachesTheBar) {
+    EXPECT_EQ(RunWithProgress(nullptr, MoveTheBar, nullptr), StatusOk);
+}
+
+// Counts what reaches the bar, through its window procedure.
+std::atomic<int> barPositionsSent{0};
+WNDPROC barProcedure = nullptr;
+
+LRESULT CALLBACK CountBarPositions(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == PBM_SETPOS) ++barPositionsSent;
+    return CallWindowProcA(barProcedure, bar, message, wParam, lParam);
+}
+
+Status RepeatEqualValues(HWND dialog, void*) {
+    HWND bar = GetDlgItem(dialog, IDC_PROGRESS_BAR);
+    barProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountBarPositions)));
+    EXPECT_NE(barProcedure, nullptr);
+
+    SetProgress(dialog, 50, 0);
+    EXPECT_TRUE(WaitUntil([dialog] { return BarPosition(dialog) == 50; }));
+    const int sent = barPositionsSent;
+    EXPECT_GE(sent, 1);
+    for (int i = 0; i < 40; ++i) {  // about six timer periods of the same value
+        SetProgress(dialog, 50, 0);
+        Sleep(10);
+    }
+    EXPECT_EQ(barPositionsSent.load(), sent);
+    SetProgress(dialog, 51, 0);
+    EXPECT_TRUE(WaitUntil([dialog] { return BarPosition(dialog) == 51; }));
+    EXPECT_EQ(barPositionsSent.load(), sent + 1);
+
+    SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(barProcedure));
+    return StatusOk;
+}
+
+TEST_F(ProgressDialogTest, RepeatedEqualPercentagesSendNothing) {
+    EXPECT_EQ(RunWithProgress(nullptr, RepeatEqualValues, nullptr), StatusOk);
+}
+
+enum class CancelWay { ClickButton, EnterKey, EscapeKey };
+
+void PressKey(WORD key) {
+    INPUT inputs[2] = {};
+    inputs[0].type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = key;
+    inputs[1] = inputs[0];
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
+Status CancelAndKeepReporting(HWND dialog, void* arg) {
+    const CancelWay way = *static_cast<const CancelWay*>(arg);
+    EXPECT_EQ(SetProgress(dialog, 10, 0), StatusOk);
+    EXPECT_EQ(IsCancelRequested(dialog), 0);
+    EXPECT_TRUE(WaitUntil([dialog] { return GetForegroundWindow() == dialog; }));
+
+    switch (way) {
+        case CancelWay::ClickButton:
+            SendDlgItemMessageA(dialog, IDCANCEL, BM_CLICK, 0, 0);
+            EXPECT_FALSE(IsWindowVisible(dialog));  // hidden when the click has been handled
+            break;
+        case CancelWay::EnterKey:  // real key presses, through the dialog manager
+            PressKey(VK_RETURN);
+            break;
+        case CancelWay::EscapeKey:
+            PressKey(VK_ESCAPE);
+            break;
+    }
+    EXPECT_TRUE(WaitUntil([dialog] { return IsCancelRequested(dialog) != 0; }));
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    for (int percentage : {20, 20, 30, 100}) {
+        EXPECT_EQ(SetProgress(dialog, percentage, 0), ErrorUserAbort);
+    }
+    EXPECT_NE(IsCancelRequested(dialog), 0);
+    Sleep(200);
+    EXPECT_TRUE(IsWindow(dialog));  // hidden, not ended: the worker ends it
+    return SetProgress(dialog, 40, 0);
+}
+
+class CancelTest : public ProgressDialogTest, public testing::WithParamInterface<CancelWay> {};
+
+TEST_P(CancelTest, HidesTheDialogAndAbortsEveryLaterReport) {
+    CancelWay way = GetParam();
+    EXPECT_EQ(RunWithProgress(nullptr, CancelAndKeepReporting, &way), ErrorUserAbort);
+}
+
+INSTANTIATE_TEST_SUITE_P(ButtonAndKeys, CancelTest,
+                         testing::Values(CancelWay::ClickButton, CancelWay::EnterKey,
+                                         CancelWay::EscapeKey));
+
+Status ShowItems(HWND dialog, void*) {
+    struct Case {
+        const char* path;
+        const char* itemLine;
+        const char* folderLine;
+    };
+    const Case cases[] = {
+        {"C:\\out\\docs\\a.txt", "a.txt", "To 'docs'"},
+        {"C:\\a.txt", "a.txt", "To 'C:'"},
+        {"a.txt", "a.txt", ""},
+        {"C:\\out\\sub\\", "", "To 'sub'"},
+    };
+    for (const Case& c : cases) {
+        ShowCurrentItem(dialog, FolderFormat, c.path, 0);
+        EXPECT_EQ(ControlText(dialog, IDC_PROGRESS_ITEM_LINE), c.itemLine) << c.path;
+        EXPECT_EQ(ControlText(dialog, IDC_PROGRESS_FOLDER_LINE), c.folderLine) << c.path;
+    }
+    EXPECT_EQ(SetItemLine(dialog, "first & line"), StatusOk);
+    EXPECT_EQ(SetFolderLine(dialog, "second line"), StatusOk);
+    EXPECT_EQ(ControlText(dialog, IDC_PROGRESS_ITEM_LINE), "first & line");
+    EXPECT_EQ(ControlText(dialog, IDC_PROGRESS_FOLDER_LINE), "second line");
+    return StatusOk;
+}
+
+TEST_F(ProgressDialogTest, ShowCurrentItemFillsBothLines) {
+    EXPECT_EQ(RunWithProgress(nullptr, ShowItems, nullptr), StatusOk);
+}
+
+struct CloseRun {
+    bool sendClose = false;
+    std::atomic<bool> finished{false};
+};
+
+Status CloseWhileWorking(HWND dialog, void* arg) {
+    CloseRun* run = static_cast<CloseRun*>(arg);
+    const ProgressTask* task = FindProgressTask(dialog);  // alive until this routine is done
+    EXPECT_EQ(SetProgress(dialog, 40, 0), StatusOk);
+    if (run->sendClose) {
+        SendMessageA(dialog, WM_CLOSE, 0, 0);
+    } else {
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
+    }
+    EXPECT_TRUE(WaitUntil([dialog] { return !IsWindow(dialog); }));
+    Sleep(100);
+    EXPECT_EQ(task->cancelRequested.load(), 0);  // closed, not cancelled
+
+    // The worker runs on unseen; its reports go nowhere.
+    EXPECT_EQ(SetProgress(dialog, 50, 0), StatusOk);
+    EXPECT_EQ(SetProgress(dialog, 60, 1), StatusOk);
+    EXPECT_EQ(IsCancelRequested(dialog), 0);
+    EXPECT_EQ(SetItemLine(dialog, "a.txt"), StatusOk);
+    EXPECT_EQ(SetFolderLine(dialog, "To 'out'"), StatusOk);
+    ShowCurrentItem(dialog, FolderFormat, "C:\\out\\a.txt", 1);
+
+    Sleep(300);  // RunWithProgress must still be waiting for this
+    run->finished = true;
+    return 4242;
+}
+
+class CloseTest : public ProgressDialogTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(CloseTest, ClosingWhileWorkingEndsTheDialogAndStillWaitsForTheWorker) {
+    CloseRun run;
+    run.sendClose = GetParam();
+    EXPECT_EQ(RunWithProgress(nullptr, CloseWhileWorking, &run), 4242);
+    EXPECT_TRUE(run.finished);
+}
+
+INSTANTIATE_TEST_SUITE_P(PostedAndSent, CloseTest, testing::Values(false, true));
+
+// Closes the dialog as soon as it has initialised, ahead of its first timer tick: a posted
+// message is always retrieved before a timer message.
+LRESULT CALLBACK CloseOnInitDialog(int code, WPARAM wParam, LPARAM lParam) {
+    const CWPRETSTRUCT* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->message == WM_INITDIALOG &&
+        FindProgressTask(call->hwnd) != nullptr) {
+        PostMessageA(call->hwnd, WM_CLOSE, 0, 0);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(ProgressDialogTest, DialogClosedBeforeTheWorkBeganReturnsUserAbort) {
+    HHOOK hook =
+        SetWindowsHookExA(WH_CALLWNDPROCRET, CloseOnInitDialog, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    CallRecord record;
+    const Status status = RunWithProgress(nullptr, RecordCallAndReturn, &record);
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(status, ErrorUserAbort);
+    Sleep(200);
+    EXPECT_EQ(record.calls.load(), 0);  // and no worker turns up later
+}
+
+TEST_F(ProgressDialogTest, DialogThatCannotBeCreatedReturnsFailure) {
+    struct Case {
+        const char* what;
+        HINSTANCE module;
+        HWND owner;
+    };
+    const Case cases[] = {
+        {"module without dialog 1020", GetModuleHandleA("kernel32.dll"), nullptr},
+        {"owner that is no window", nullptr, reinterpret_cast<HWND>(0x7ffe0001)},
+    };
+    for (const Case& c : cases) {
+        SetModuleInstance(c.module);
+        CallRecord record;
+        const Status status = RunWithProgress(c.owner, RecordCallAndReturn, &record);
+        SetModuleInstance(nullptr);
+        EXPECT_EQ(status, ErrorDialogNotCreated) << c.what;
+        EXPECT_EQ(record.calls.load(), 0) << c.what;
+    }
+}
+
+}  // namespace
