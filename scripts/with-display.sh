@@ -33,5 +33,8 @@ rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
 wineboot --init </dev/null >/dev/null 2>&1
+# Wine draws the frames itself: windows look like Windows in screenshots, and hiding one does
+# not wait for a window manager that plain Xvfb does not have.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
 
 "$@"
