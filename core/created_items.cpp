@@ -44,22 +44,29 @@ bool FindFreeNameBeside(const char* path, const FileSystem* fileSystem,
     return false;
 }
 
-}  // namespace
-
-Status RecordCreatedItem(CreatedItemList* list, const char* path, bool isDirectory) {
+// Puts a node with copies of the paths at the front; false (nothing changed) when out of memory.
+bool PushItem(CreatedItemList* list, const char* path, bool isDirectory, const char* asidePath) {
     char* copy = CopyPath(path);
+    char* asideCopy = asidePath != nullptr ? CopyPath(asidePath) : nullptr;
     CreatedItem* item = new (std::nothrow) CreatedItem;
-    if (copy == nullptr || item == nullptr) {
+    if (copy == nullptr || (asidePath != nullptr && asideCopy == nullptr) || item == nullptr) {
         FreePath(copy);
+        FreePath(asideCopy);
         delete item;
-        return ErrorOutOfMemory;
+        return false;
     }
     item->path = copy;
     item->isDirectory = isDirectory;
-    item->movedAsidePath = nullptr;
+    item->movedAsidePath = asideCopy;
     item->next = list->head;
     list->head = item;
-    return StatusOk;
+    return true;
+}
+
+}  // namespace
+
+Status RecordCreatedItem(CreatedItemList* list, const char* path, bool isDirectory) {
+    return PushItem(list, path, isDirectory, nullptr) ? StatusOk : ErrorOutOfMemory;
 }
 
 Status MoveAsideExistingFile(CreatedItemList* list, const char* path,
@@ -68,21 +75,10 @@ Status MoveAsideExistingFile(CreatedItemList* list, const char* path,
     if (!FindFreeNameBeside(path, fileSystem, aside) || !fileSystem->renameFile(path, aside)) {
         return ErrorCannotCreateFile;
     }
-    char* copy = CopyPath(path);
-    char* asideCopy = CopyPath(aside);
-    CreatedItem* item = new (std::nothrow) CreatedItem;
-    if (copy == nullptr || asideCopy == nullptr || item == nullptr) {
-        FreePath(copy);
-        FreePath(asideCopy);
-        delete item;
+    if (!PushItem(list, path, false, aside)) {
         fileSystem->renameFile(aside, path);
         return ErrorOutOfMemory;
     }
-    item->path = copy;
-    item->isDirectory = false;
-    item->movedAsidePath = asideCopy;
-    item->next = list->head;
-    list->head = item;
     return StatusOk;
 }
 

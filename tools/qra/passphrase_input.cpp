@@ -67,77 +67,96 @@ bool ReadPassphraseDescriptor(int descriptor, std::string* passphrase, std::stri
     return ok;
 }
 
+namespace {
+
+// The terminal with echo off for as long as the object lives.
 #ifdef _WIN32
-
-bool PromptForPassphrase(bool confirm, std::string* passphrase, std::string* error) {
-    HANDLE input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-    if (input == INVALID_HANDLE_VALUE) {
-        *error = "no console to ask for the passphrase: use --passphrase-file";
-        return false;
+class QuietTerminal {
+   public:
+    QuietTerminal() {
+        input_ = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+        if (input_ == INVALID_HANDLE_VALUE) return;
+        GetConsoleMode(input_, &mode_);
+        SetConsoleMode(input_, mode_ & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
     }
-    DWORD mode = 0;
-    GetConsoleMode(input, &mode);
-    SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
-    auto ask = [&](const char* prompt, std::string* into) {
-        std::fputs(prompt, stderr);
-        std::fflush(stderr);
-        const bool ok = ReadLine(
-            [input] {
-                char value;
-                DWORD got = 0;
-                return ReadFile(input, &value, 1, &got, nullptr) && got == 1
-                           ? static_cast<int>(static_cast<unsigned char>(value))
-                           : -1;
-            },
-            into);
-        std::fputs("\n", stderr);
-        return ok;
-    };
-    std::string again;
-    bool ok = ask("Passphrase: ", passphrase) && (!confirm || ask("Again: ", &again));
-    SetConsoleMode(input, mode);
-    CloseHandle(input);
-    if (ok && confirm && again != *passphrase) {
-        *error = "the two passphrases differ";
-        ok = false;
+    ~QuietTerminal() {
+        if (input_ == INVALID_HANDLE_VALUE) return;
+        SetConsoleMode(input_, mode_);
+        CloseHandle(input_);
     }
-    WipePassphrase(&again);
-    if (!ok && error->empty()) *error = "cannot read the passphrase";
-    return ok;
-}
+    QuietTerminal(const QuietTerminal&) = delete;
+    QuietTerminal& operator=(const QuietTerminal&) = delete;
 
+    bool IsOpen() const { return input_ != INVALID_HANDLE_VALUE; }
+    bool Write(const char* text) {
+        std::fputs(text, stderr);
+        return std::fflush(stderr) == 0;
+    }
+    int ReadByte() {
+        char value;
+        DWORD got = 0;
+        return ReadFile(input_, &value, 1, &got, nullptr) && got == 1
+                   ? static_cast<int>(static_cast<unsigned char>(value))
+                   : -1;
+    }
+
+   private:
+    HANDLE input_;
+    DWORD mode_ = 0;
+};
 #else
+class QuietTerminal {
+   public:
+    QuietTerminal() : terminal_(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+        if (terminal_ < 0) return;
+        restore_ = tcgetattr(terminal_, &saved_) == 0;
+        if (!restore_) return;
+        termios quiet = saved_;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ICANON;
+        tcsetattr(terminal_, TCSAFLUSH, &quiet);
+    }
+    ~QuietTerminal() {
+        if (terminal_ < 0) return;
+        if (restore_) tcsetattr(terminal_, TCSAFLUSH, &saved_);
+        close(terminal_);
+    }
+    QuietTerminal(const QuietTerminal&) = delete;
+    QuietTerminal& operator=(const QuietTerminal&) = delete;
+
+    bool IsOpen() const { return terminal_ >= 0; }
+    bool Write(const char* text) {
+        const std::size_t length = std::char_traits<char>::length(text);
+        return write(terminal_, text, length) == static_cast<ssize_t>(length);
+    }
+    int ReadByte() {
+        unsigned char value;
+        return read(terminal_, &value, 1) == 1 ? static_cast<int>(value) : -1;
+    }
+
+   private:
+    int terminal_;
+    bool restore_ = false;
+    termios saved_{};
+};
+#endif
+
+}  // namespace
 
 bool PromptForPassphrase(bool confirm, std::string* passphrase, std::string* error) {
-    const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminal < 0) {
+    QuietTerminal terminal;
+    if (!terminal.IsOpen()) {
         *error = "no terminal to ask for the passphrase: use --passphrase-file or --passphrase-fd";
         return false;
     }
-    termios saved;
-    const bool haveTerminal = tcgetattr(terminal, &saved) == 0;
-    if (haveTerminal) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        quiet.c_lflag |= ICANON;
-        tcsetattr(terminal, TCSAFLUSH, &quiet);
-    }
-    auto ask = [&](const char* prompt, std::string* into) {
-        if (write(terminal, prompt, std::char_traits<char>::length(prompt)) < 0) return false;
-        const bool ok = ReadLine(
-            [terminal] {
-                unsigned char value;
-                return read(terminal, &value, 1) == 1 ? static_cast<int>(value) : -1;
-            },
-            into);
-        if (write(terminal, "\n", 1) < 0) return false;
-        return ok;
+    auto ask = [&terminal](const char* prompt, std::string* into) {
+        if (!terminal.Write(prompt)) return false;
+        const bool ok = ReadLine([&terminal] { return terminal.ReadByte(); }, into);
+        return terminal.Write("\n") && ok;
     };
     std::string again;
     bool ok = ask("Passphrase: ", passphrase) && (!confirm || ask("Again: ", &again));
-    if (haveTerminal) tcsetattr(terminal, TCSAFLUSH, &saved);
-    close(terminal);
     if (ok && confirm && again != *passphrase) {
         *error = "the two passphrases differ";
         ok = false;
@@ -146,5 +165,3 @@ bool PromptForPassphrase(bool confirm, std::string* passphrase, std::string* err
     if (!ok && error->empty()) *error = "cannot read the passphrase";
     return ok;
 }
-
-#endif
