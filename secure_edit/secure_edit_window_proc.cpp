@@ -19,10 +19,10 @@ bool IsConsumedEditingKey(const SecureEdit* edit, WPARAM key) {
 
 // One typed byte of the input language's code page; 0 when it does not convert, so that the
 // text model keeps the byte's own value and a zero unit never enters the text.
-uint16_t ConvertTypedByte(uint8_t byte, void* context) {
+uint16_t ConvertTypedByte(uint8_t typedByte, void* context) {
     auto* edit = static_cast<SecureEdit*>(context);
     if (!edit->inputLangChanged) edit->charset = CharsetFromKeyboardLayout();
-    const char source = static_cast<char>(byte);
+    const char source = static_cast<char>(typedByte);
     uint16_t converted[2] = {0, 0};
     const uint32_t units = AnsiToUtf16(ConvertPerByte, CodePageOfCharset(edit->charset), &source, 1,
                                        converted, 2, nullptr);

@@ -18,7 +18,7 @@ constexpr WPARAM ShiftJisCharset = 128;
 class Win9xSecureEdit : public SecureEditFixture {};
 
 void TypeBytes(HWND field, const std::string& bytes) {
-    for (char byte : bytes) SendMessageA(field, WM_CHAR, static_cast<uint8_t>(byte), 1);
+    for (char c : bytes) SendMessageA(field, WM_CHAR, static_cast<uint8_t>(c), 1);
 }
 
 uint16_t KeyboardLanguage() {
