@@ -1,0 +1,34 @@
+#include <shlobj.h>
+
+#include "dialog/passphrase_request.h"
+#include "resources/resource_ids.h"
+
+namespace {
+constexpr int StringBufferSize = 256;
+}
+
+bool BrowseForOutputDir(HWND dialog, PassphraseRequest* request) {
+    IMalloc* allocator = nullptr;
+    if (FAILED(SHGetMalloc(&allocator))) return false;
+    char title[StringBufferSize] = {};
+    LoadStringA(GetModuleHandleA(nullptr), IDS_CHOOSE_OUTPUT_DIRECTORY, title, StringBufferSize);
+
+    // The browser writes the display name even when nothing is chosen (and Wine writes garbage
+    // then), so it gets a buffer of its own: a cancelled browse leaves outputDir as it was.
+    char displayName[MAX_PATH] = {};
+    BROWSEINFOA info = {};
+    info.hwndOwner = dialog;
+    info.pidlRoot = nullptr;  // from the desktop
+    info.pszDisplayName = displayName;
+    info.lpszTitle = title;
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
+    if (chosen == nullptr) {
+        allocator->Release();
+        return false;
+    }
+    SHGetPathFromIDListA(chosen, request->outputDir);
+    allocator->Free(chosen);
+    allocator->Release();
+    return true;
+}

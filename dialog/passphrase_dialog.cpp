@@ -1,0 +1,232 @@
+#include "dialog/passphrase_dialog.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "crypto/key_derivation.h"
+#include "crypto/secure_wipe.h"
+#include "dialog/icon_label.h"
+#include "dialog/passphrase_request.h"
+#include "resources/resource_ids.h"
+#include "secure_edit/secure_edit.h"
+
+namespace {
+
+constexpr char InvalidOutputDirectoryText[] = "Invalid output directory specified";
+constexpr char MessageCaption[] = "ZEMqra";
+constexpr int StringBufferSize = 256;
+constexpr DWORD SizeOfOsVersionInfoA = 148;
+
+PassphraseRequest* FindRequest(HWND dialog) {
+    return reinterpret_cast<PassphraseRequest*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+}
+
+HWND PassphraseField(HWND dialog) { return GetDlgItem(dialog, IDC_PASSPHRASE_FIELD); }
+
+void SetTextFromStringTable(HWND dialog, int controlId, UINT stringId) {
+    char text[StringBufferSize] = {};
+    LoadStringA(GetModuleHandleA(nullptr), stringId, text, StringBufferSize);
+    SetDlgItemTextA(dialog, controlId, text);
+}
+
+void ShowCapsLockNote(HWND dialog, bool show) {
+    ShowWindow(GetDlgItem(dialog, IDC_CAPS_LOCK_NOTE), show ? SW_SHOW : SW_HIDE);
+}
+
+void UpdateCapsLockNote(HWND dialog) {
+    ShowCapsLockNote(dialog, (GetKeyState(VK_CAPITAL) & 1) != 0);
+}
+
+void OnSecureEditNotify(HWND control, LONG_PTR) {
+    ShowCapsLockNote(GetParent(control), IsSecureEditCapsLockOn(control) != 0);
+}
+
+void ClearPassphraseField(HWND dialog) {
+    ClearSecureEdit(PassphraseField(dialog));
+    SetFocus(PassphraseField(dialog));
+}
+
+// The copy was allocated zero-filled, so nothing of it lies beyond its first zero byte.
+void ReleasePassphraseCopy(PassphraseRequest* request) {
+    if (request->passphraseUtf8 == nullptr) return;
+    SecureWipe(request->passphraseUtf8,
+               std::strlen(reinterpret_cast<const char*>(request->passphraseUtf8)) + 1);
+    std::free(request->passphraseUtf8);
+    request->passphraseUtf8 = nullptr;
+}
+
+bool IsWindows95() {
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = SizeOfOsVersionInfoA;
+    return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS &&
+           version.dwMinorVersion == 0;
+}
+
+bool IsExistingDirectory(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+void AppendBackslash(char* directory) {
+    const std::size_t length = std::strlen(directory);
+    if (length > 0 && directory[length - 1] != '\\') {
+        directory[length] = '\\';
+        directory[length + 1] = 0;
+    }
+}
+
+// --- inner layer: opening, closing, Caps Lock, Hide Typing, Cancel, the shake timer ---
+
+void OpenInner(HWND dialog, PassphraseRequest* request) {
+    SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(request));
+    request->hideTyping = 1;
+    CheckDlgButton(dialog, IDC_HIDE_TYPING, BST_CHECKED);
+    UpdateCapsLockNote(dialog);
+    SetForegroundWindow(dialog);
+}
+
+// Runs on the close box and again when the window is destroyed; every step does nothing the
+// second time. The first EndDialog decides the result.
+void Close(HWND dialog, PassphraseRequest* request) {
+    ClearPassphraseField(dialog);
+    DetachSecureEdit(PassphraseField(dialog));
+    DetachIconLabel(GetDlgItem(dialog, IDC_CAPS_LOCK_NOTE));
+    DetachIconLabel(GetDlgItem(dialog, IDC_PASSPHRASE_PROMPT));
+    if (request->noticeIcon != nullptr) {
+        DestroyIcon(request->noticeIcon);
+        request->noticeIcon = nullptr;
+    }
+    EndDialog(dialog, ErrorUserAbort);
+}
+
+void OnHideTyping(HWND dialog, PassphraseRequest* request) {
+    request->hideTyping = IsDlgButtonChecked(dialog, IDC_HIDE_TYPING) == BST_CHECKED ? 1 : 0;
+    SetSecureEditHiding(PassphraseField(dialog), request->hideTyping);
+}
+
+void InnerLayer(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        OpenInner(dialog, reinterpret_cast<PassphraseRequest*>(lParam));
+        return;
+    }
+    PassphraseRequest* request = FindRequest(dialog);
+    if (request == nullptr) return;
+    switch (message) {
+        case WM_CLOSE:
+        case WM_DESTROY:
+        case WM_QUIT:
+            Close(dialog, request);
+            break;
+        case WM_KEYUP:
+            UpdateCapsLockNote(dialog);
+            break;
+        case WM_TIMER:
+            RunShakeStep(dialog, request);
+            break;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, ErrorUserAbort);
+            if (LOWORD(wParam) == IDC_HIDE_TYPING) OnHideTyping(dialog, request);
+            break;
+        default:
+            break;
+    }
+}
+
+// --- outer layer: the rest of the opening, OK and Browse ---
+
+void OpenOuter(HWND dialog, PassphraseRequest* request) {
+    request->noticeIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_NOTICE));
+    AttachIconLabel(GetDlgItem(dialog, IDC_CAPS_LOCK_NOTE), request->noticeIcon, 0);
+    AttachIconLabel(GetDlgItem(dialog, IDC_PASSPHRASE_PROMPT), request->noticeIcon, 1);
+    // Focus first, so that the secure field finds itself focused and shows its caret at once.
+    SetFocus(PassphraseField(dialog));
+    AttachSecureEdit(PassphraseField(dialog), request->hideTyping, OnSecureEditNotify,
+                     reinterpret_cast<LONG_PTR>(request));
+    SetTextFromStringTable(dialog, IDC_PASSPHRASE_PROMPT, IDS_ENTER_PASSPHRASE);
+    SetDlgItemTextA(dialog, IDC_OUTPUT_DIRECTORY, request->outputDir);
+}
+
+void ShowWrongPassphrase(HWND dialog, PassphraseRequest* request) {
+    SetTextFromStringTable(dialog, IDC_PASSPHRASE_PROMPT, IDS_WRONG_PASSPHRASE);
+    SetIconLabelPlain(GetDlgItem(dialog, IDC_PASSPHRASE_PROMPT), 0);
+    StartShake(dialog, request);
+}
+
+// The directory is checked before the passphrase is read; the field is emptied before the
+// check, whatever its outcome, and the copy wiped right after it.
+void OnOk(HWND dialog, PassphraseRequest* request) {
+    GetDlgItemTextA(dialog, IDC_OUTPUT_DIRECTORY, request->outputDir, OutputDirTextLimit);
+    if (!IsExistingDirectory(request->outputDir)) {
+        ClearPassphraseField(dialog);
+        MessageBoxA(dialog, InvalidOutputDirectoryText, MessageCaption,
+                    MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        return;
+    }
+    AppendBackslash(request->outputDir);
+
+    ReleasePassphraseCopy(request);
+    HWND field = PassphraseField(dialog);
+    const uint32_t size = GetSecureEditTextLength(field) + 1;
+    request->passphraseUtf8 = static_cast<uint8_t*>(std::calloc(size, 1));
+    if (request->passphraseUtf8 == nullptr) {
+        ClearPassphraseField(dialog);
+        EndDialog(dialog, ErrorOutOfMemory);
+        return;
+    }
+    GetSecureEditText(field, request->passphraseUtf8, size);
+    ClearPassphraseField(dialog);
+    const int accepted = CheckPassphrase(reinterpret_cast<const char*>(request->passphraseUtf8),
+                                         request->archiveTrailer, &request->keySchedule);
+    ReleasePassphraseCopy(request);
+
+    if (accepted) {
+        EndDialog(dialog, StatusOk);
+    } else {
+        ShowWrongPassphrase(dialog, request);
+    }
+}
+
+void OnBrowse(HWND dialog, PassphraseRequest* request) {
+    BrowseForOutputDir(dialog, request);
+    // Also after a cancelled browse: the field shows the last stored directory again.
+    SetDlgItemTextA(dialog, IDC_OUTPUT_DIRECTORY, request->outputDir);
+}
+
+void OuterLayer(HWND dialog, UINT message, WPARAM wParam) {
+    PassphraseRequest* request = FindRequest(dialog);
+    if (request == nullptr) return;
+    if (message == WM_INITDIALOG) {
+        OpenOuter(dialog, request);
+    } else if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        OnOk(dialog, request);
+    } else if (message == WM_COMMAND && LOWORD(wParam) == IDC_BROWSE) {
+        OnBrowse(dialog, request);
+    }
+}
+
+// Every message is answered with 0, so the dialog manager's default handling follows; for
+// WM_INITDIALOG that keeps the focus where the opening put it.
+INT_PTR CALLBACK PassphraseDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    InnerLayer(dialog, message, wParam, lParam);
+    OuterLayer(dialog, message, wParam);
+    return 0;
+}
+
+}  // namespace
+
+Status AskPassphrase(HWND owner, const ArchiveTrailer* trailer, Cast5Context** keySchedule,
+                     char* outputDir) {
+    PassphraseRequest request = {};
+    request.archiveTrailer = trailer;
+    request.outputDir = outputDir;
+    const WORD templateId = IsWindows95() ? IDD_PASSPHRASE_PLAIN_EDIT : IDD_PASSPHRASE;
+    const INT_PTR result =
+        DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(templateId), owner,
+                        PassphraseDialogProc, reinterpret_cast<LPARAM>(&request));
+    if (result != StatusOk) {
+        ReleaseKeySchedule(request.keySchedule);
+        request.keySchedule = nullptr;
+    }
+    *keySchedule = request.keySchedule;
+    return static_cast<Status>(result);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// The one dialog that asks for the output directory and the passphrase. The passphrase is
+// checked against the archive while the dialog is open: a wrong one is answered inside the
+// dialog (new prompt in the notice look, a shake) and the user tries again.
+
+#include <windows.h>
+
+#include "core/archive_trailer.h"
+#include "core/status_codes.h"
+#include "crypto/cast5.h"
+
+// Shows the dialog modally, owned by owner. outputDir: at least 261 bytes, filled with the
+// default directory; rewritten by the dialog. Needs the dialog templates 103 and 104, icon 103
+// and strings 5077, 5085 and 5088 in the executable, and the rich edit class "RichEdit20A".
+// Returns:
+//   0: the passphrase opens the archive; *keySchedule holds a new key schedule the caller owns
+//      (ReleaseKeySchedule), and outputDir an existing directory ending with a backslash.
+//   ErrorUserAbort: Cancel, Escape or the close box.
+//   ErrorOutOfMemory: the passphrase copy could not be allocated.
+//   -1: the dialog could not be created.
+// On every result but 0, *keySchedule is null.
+Status AskPassphrase(HWND owner, const ArchiveTrailer* trailer, Cast5Context** keySchedule,
+                     char* outputDir);

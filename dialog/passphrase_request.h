@@ -1,0 +1,45 @@
+#pragma once
+
+// The record of one passphrase dialog, bound to the dialog window's user-data slot, and the
+// operations its files share.
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "core/archive_trailer.h"
+#include "crypto/cast5.h"
+
+struct PassphraseRequest {
+    uint8_t* passphraseUtf8;  // UTF-8 copy from fetch until the check has answered, else null
+    int32_t hideTyping;       // follows check box 1021
+    HICON noticeIcon;         // icon 103, shown by both icon labels
+    const ArchiveTrailer* archiveTrailer;  // input, not owned
+    Cast5Context* keySchedule;             // output: set when the passphrase is accepted
+    int32_t shakeStep;                     // 0: no shake; else index of the next ShakeOffsets entry
+    char* outputDir;                       // the caller's buffer, at least 261 bytes; not owned
+};
+
+// Horizontal offsets of one shake, in pixels; their sum is 0.
+constexpr int ShakeOffsets[8] = {-3, +3, +3, -3, -3, +3, +3, -3};
+constexpr int ShakeSteps = 8;
+constexpr UINT_PTR ShakeTimerId = 444;
+constexpr UINT ShakeIntervalMs = 40;
+
+// The directory field's text is read with at most 259 characters and the terminator.
+constexpr int OutputDirTextLimit = 260;
+
+// Moves the dialog by the first offset at once and starts the shake timer; a running shake is
+// not restarted.
+void StartShake(HWND dialog, PassphraseRequest* request);
+
+// One tick of the shake timer: the next offset, or after the last one the timer is stopped.
+void RunShakeStep(HWND dialog, PassphraseRequest* request);
+
+// Moves a window horizontally by offset pixels.
+void MoveWindowBy(HWND window, int offset);
+
+// Lets the user pick the output folder in the shell's folder browser, starting at the desktop.
+// Returns true when one was chosen; its full path is then in outputDir, otherwise outputDir
+// keeps its content.
+bool BrowseForOutputDir(HWND dialog, PassphraseRequest* request);

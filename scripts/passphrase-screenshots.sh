@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Screenshots of the passphrase dialog under Xvfb, with captions and frames drawn by Wine:
+#   scripts/passphrase-screenshots.sh [OUTPUT_DIR]      (default: build/screenshots)
+# opening.png, wrong-passphrase.png, caps-lock.png, typing-shown.png. Needs the Windows build.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/build/screenshots}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+if [ "${ZEMQRA_SCREENSHOTS_INSIDE:-}" != 1 ]; then
+  exec env ZEMQRA_SCREENSHOTS_INSIDE=1 bash "$root/scripts/with-display.sh" \
+    "$root/build/windows/screenshot-prefix" bash "$0" "$out"
+fi
+
+wine_run=$root/scripts/wine-run
+preview=$root/build/windows/tests/win/passphrase_dialog_preview.exe
+caption='ZEM Self Decrypting Archive - Enter Passphrase'
+"$wine_run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+
+"$wine_run" "$preview" &
+preview_pid=$!
+trap 'kill $preview_pid 2>/dev/null || true' EXIT
+
+window=$(timeout 60 xdotool search --sync --name "^$caption\$" | head -n1)
+sleep 1
+xdotool windowfocus --sync "$window"
+
+shot() {  # NAME: the dialog window, frame included
+  sleep 0.7
+  import -window "$window" "$out/$1.png"
+  echo "screenshot: $out/$1.png"
+}
+
+shot opening
+xdotool type --delay 60 'wrong horse'
+xdotool key Return
+shot wrong-passphrase
+xdotool key Caps_Lock
+xdotool type --delay 60 'ABC'
+shot caps-lock
+xdotool key Caps_Lock
+xdotool key BackSpace BackSpace BackSpace
+xdotool key alt+y        # Hide Typing off
+xdotool key alt+p        # the prompt's mnemonic moves the focus to the passphrase field
+xdotool type --delay 60 'correct horse'
+shot typing-shown
+xdotool key Return
+wait $preview_pid || true
+trap - EXIT
