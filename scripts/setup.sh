@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make zlib1g-dev googletest nettle-dev libbenchmark-dev libssl-dev
-  g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 libz-mingw-w64-dev
+  g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 mingw-w64-i686-dev binutils-mingw-w64-i686 libz-mingw-w64-dev
   wine wine32:i386 xvfb xdotool x11-utils imagemagick file
 )
 

@@ -10,7 +10,12 @@ bash "$root/scripts/build.sh" native
 echo "== native tests"
 (cd "$root/build/native" && ctest --output-on-failure --parallel "$(nproc)")
 
-echo "== windows build"
+echo "== windows program build"
+bash "$root/scripts/build.sh" program
+bash "$root/scripts/check-windows-binaries.sh" "$root/build/program"
+bash "$root/scripts/check-imports.sh" "$root/build/program/shell"
+
+echo "== windows test build"
 bash "$root/scripts/build.sh" windows
 bash "$root/scripts/check-windows-binaries.sh" "$root/build/windows"
 echo "== windows tests (Wine)"

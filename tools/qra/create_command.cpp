@@ -33,7 +33,7 @@ int RunCreate(const Options& options) {
     std::string stub = options.stub.empty() ? QRA_DEFAULT_STUB : options.stub;
     if (stub.empty() || !std::ifstream(stub).good()) {
         return Fail("no stub program '" + stub +
-                    "': build the Windows program (scripts/build.sh windows) or give --stub EXE");
+                    "': build the Windows program (scripts/build.sh program) or give --stub EXE");
     }
     std::string stem = options.output;
     if (options.decoder) {

@@ -1,0 +1,27 @@
+#include "core/locate_archive.h"
+
+#include "core/archive_location.h"
+#include "resources/resource_ids.h"
+#include "shell/module_instance.h"
+
+namespace {
+constexpr int LocationTextSize = 100;  // the captions and messages of this step
+constexpr UINT ErrorBoxFlags = MB_ICONERROR | MB_SETFOREGROUND;
+}  // namespace
+
+Status LocateArchive(HWND owner, ArchiveTrailer* trailer, char* archivePath) {
+    char caption[LocationTextSize] = {};
+    LoadStringA(GetModuleInstance(), IDS_ZEM_ERROR, caption, LocationTextSize);
+    char executable[PathBufferSize + 1] = {};
+    // A path that fills the buffer was cut short; FindArchive reports it as unreadable.
+    GetModuleFileNameA(nullptr, executable, PathBufferSize + 1);
+
+    ArchiveLocationFailure failure;
+    if (FindArchive(executable, trailer, archivePath, &failure)) return StatusOk;
+
+    char text[LocationTextSize] = {};
+    LoadStringA(GetModuleInstance(), failure.messageId, text, LocationTextSize);
+    MessageBoxA(owner, text, failure.captionId != 0 ? caption : failure.captionPath,
+                ErrorBoxFlags);
+    return ErrorUserAbort;
+}

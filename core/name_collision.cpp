@@ -1,0 +1,120 @@
+#include "core/name_collision.h"
+
+#include <commdlg.h>
+
+#include <cstring>
+
+#include "core/archive_trailer.h"
+#include "resources/resource_ids.h"
+#include "shell/module_instance.h"
+
+namespace {
+
+constexpr int FilterBufferSize = 500;
+constexpr DWORD SaveDialogFlags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR;  // 0xC
+// The parameter record as the oldest systems know it.
+constexpr DWORD SaveDialogRecordSize = 76;
+constexpr UINT OverwritePromptFlags = MB_OKCANCEL | MB_ICONERROR | MB_SETFOREGROUND;
+constexpr UINT ErrorBoxFlags = MB_ICONERROR | MB_SETFOREGROUND;
+
+static_assert(SaveDialogRecordSize <= sizeof(OPENFILENAMEA), "the old record is a prefix");
+
+// The text after the last '.' of a path, walking characters (multi-byte code pages); null when
+// the path has none.
+const char* TextAfterLastDot(const char* path) {
+    const char* found = nullptr;
+    for (const char* p = path; *p != '\0'; p = CharNextA(p)) {
+        if (*p == '.') found = p + 1;
+    }
+    return found;
+}
+
+bool EndsWithDot(const char* path) {
+    const char* last = nullptr;
+    for (const char* p = path; *p != '\0'; p = CharNextA(p)) last = p;
+    return last != nullptr && *last == '.';
+}
+
+// The filter list of the dialog: entry 5043 with every '@' turned into a zero.
+void LoadFilter(char (&filter)[FilterBufferSize]) {
+    std::memset(filter, 0, sizeof filter);
+    LoadStringA(GetModuleInstance(), IDS_FILE_FILTER, filter, FilterBufferSize);
+    for (char* p = filter; *p != '\0';) {
+        char* next = CharNextA(p);
+        if (*p == '@') *p = '\0';
+        p = next;
+    }
+}
+
+// Gives back the extension the proposal had when the user typed a name without it.
+void KeepExtension(char* path, const char* extension) {
+    if (extension[0] == '\0') return;
+    const char* chosen = TextAfterLastDot(path);
+    if (chosen != nullptr && lstrcmpiA(chosen, extension) == 0) return;
+    char extended[PathBufferSize];
+    const int written = wsprintfA(extended, EndsWithDot(path) ? "%s%s" : "%s.%s", path, extension);
+    if (written > 0 && written < static_cast<int>(PathBufferSize)) lstrcpyA(path, extended);
+}
+
+bool ShowSaveDialog(HWND owner, const char* title, char* path, const char* extension) {
+    char filter[FilterBufferSize];
+    LoadFilter(filter);
+    OPENFILENAMEA dialog;
+    std::memset(&dialog, 0, sizeof dialog);
+    dialog.lStructSize = SaveDialogRecordSize;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = filter;
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = PathBufferSize;
+    dialog.lpstrTitle = title;
+    dialog.lpstrDefExt = extension[0] != '\0' ? extension : nullptr;
+    dialog.Flags = SaveDialogFlags;
+    return GetSaveFileNameA(&dialog) != FALSE;
+}
+
+// A file can be replaced when it can be opened for writing, exclusively, as it is.
+bool CanReplace(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return false;
+    }
+    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
+}  // namespace
+
+int ChooseTargetFile(HWND owner, const char* title, char* path, bool showDialogFirst,
+                     CreatedItemList* createdItems) {
+    bool showDialog = showDialogFirst;
+    for (;;) {
+        char extension[PathBufferSize] = {};
+        if (const char* current = TextAfterLastDot(path)) lstrcpynA(extension, current, PathBufferSize);
+        if (showDialog) {
+            if (!ShowSaveDialog(owner, title, path, extension)) return 0;
+            KeepExtension(path, extension);
+        }
+        // Whatever the system reports attributes for exists, even when it cannot be opened.
+        if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return 1;
+        if (!showDialog) {
+            showDialog = true;
+            continue;
+        }
+        if (MessageBoxA(owner, path, "File exists. Overwrite it?", OverwritePromptFlags) != IDOK) {
+            continue;
+        }
+        // Moved aside rather than emptied: the file comes back if the run fails.
+        if (CanReplace(path) && MoveAsideExistingFile(createdItems, path) == StatusOk) return 1;
+        MessageBoxA(owner, path, "Could not write to file!", ErrorBoxFlags);
+    }
+}
+
+bool ResolveNameCollision(HWND owner, const char* title, const char* proposedPath,
+                          char* chosenPath, CreatedItemList* createdItems) {
+    lstrcpynA(chosenPath, proposedPath, PathBufferSize);
+    return ChooseTargetFile(owner, title, chosenPath, false, createdItems) != 0;
+}
