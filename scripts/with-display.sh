@@ -32,7 +32,11 @@ rm -rf "$WINEPREFIX"
 # Wine's services start once, away from the tests' output, and every test process starts fast.
 mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
-wineboot --init </dev/null >/dev/null 2>&1
+if ! wineboot --init </dev/null >/dev/null 2>&1; then
+  # Seen once under load: the first start of a prefix failed; a second one went through.
+  echo "with-display: wineboot failed once; trying again" >&2
+  wineboot --init </dev/null >/dev/null 2>&1
+fi
 # Wine draws the frames itself: windows look like Windows in screenshots, and hiding one does
 # not wait for a window manager that plain Xvfb does not have.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
