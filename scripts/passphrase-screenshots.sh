@@ -11,7 +11,7 @@ out=$(cd "$out" && pwd)
 
 if [ "${ZEMQRA_SCREENSHOTS_INSIDE:-}" != 1 ]; then
   exec env ZEMQRA_SCREENSHOTS_INSIDE=1 bash "$root/scripts/with-display.sh" \
-    "$root/build/windows/screenshot-prefix" bash "$0" "$out"
+    "$root/build/screenshots/wineprefix" bash "$0" "$out"
 fi
 
 wine_run=$root/scripts/wine-run
