@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the passphrase dialog under Xvfb, with captions and frames drawn by Wine:
 #   scripts/passphrase-screenshots.sh [OUTPUT_DIR]      (default: build/screenshots)
-# opening.png, wrong-passphrase.png, caps-lock.png, typing-shown.png. Needs the Windows build.
+# passphrase-{opening,wrong-passphrase,caps-lock,typing-shown}.png. Needs the Windows build;
+# docs/ keeps one of each for the README.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build/screenshots}
@@ -10,13 +11,15 @@ out=$(cd "$out" && pwd)
 
 if [ "${ZEMQRA_SCREENSHOTS_INSIDE:-}" != 1 ]; then
   exec env ZEMQRA_SCREENSHOTS_INSIDE=1 bash "$root/scripts/with-display.sh" \
-    "$root/build/windows/screenshot-prefix" bash "$0" "$out"
+    "$root/build/screenshots/wineprefix" bash "$0" "$out"
 fi
 
 wine_run=$root/scripts/wine-run
 preview=$root/build/windows/tests/win/passphrase_dialog_preview.exe
 caption='ZEM Self Decrypting Archive - Enter Passphrase'
 "$wine_run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# A caret that stays on for a minute, so every picture shows where it stands.
+"$wine_run" reg add 'HKCU\Control Panel\Desktop' /v CursorBlinkRate /d 60000 /f >/dev/null 2>&1
 
 "$wine_run" "$preview" &
 preview_pid=$!
@@ -28,8 +31,8 @@ xdotool windowfocus --sync "$window"
 
 shot() {  # NAME: the dialog window, frame included
   sleep 0.7
-  import -window "$window" "$out/$1.png"
-  echo "screenshot: $out/$1.png"
+  import -window "$window" "$out/passphrase-$1.png"
+  echo "screenshot: $out/passphrase-$1.png"
 }
 
 shot opening

@@ -12,6 +12,9 @@ namespace {
 constexpr char OwnerClass[] = "ZEMqraDialogTestOwner";
 constexpr UINT RunWorkMessage = WM_APP + 1;
 constexpr uint16_t TestIterations = 64;
+// The first dialog of a process also starts the rich edit and OLE machinery, which can take
+// Wine a while.
+constexpr DWORD DialogStartLimitMs = 30000;
 }  // namespace
 
 ArchiveTrailer TrailerFor(const std::string& passphrase) {
@@ -104,12 +107,14 @@ void PassphraseDialogSession::TypeBytesIntoField(const std::string& bytes) {
     }
 }
 
-void PassphraseDialogSession::PressKey(WPARAM key) {
+void PassphraseDialogSession::PressKey(WPARAM key, int times) {
     HWND focus = nullptr;
     OnDialogThread([&] { focus = GetFocus(); });
     HWND target = focus != nullptr ? focus : dialog_;
-    PostMessageA(target, WM_KEYDOWN, key, 1);
-    PostMessageA(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+    for (int i = 0; i < times; ++i) {
+        PostMessageA(target, WM_KEYDOWN, key, 1);
+        PostMessageA(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+    }
 }
 
 void PassphraseDialogSession::SetDirectoryField(const std::string& text) {

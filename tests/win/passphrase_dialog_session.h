@@ -35,7 +35,9 @@ class PassphraseDialogSession {
     HWND Control(int id) const { return GetDlgItem(dialog_, id); }
     void TypeIntoField(const std::u16string& units);    // WM_CHAR, one per unit
     void TypeBytesIntoField(const std::string& bytes);  // WM_CHAR through the ANSI functions
-    void PressKey(WPARAM key);                          // posted key-down and key-up
+    // Posted key-down and key-up to the focused control, times in a row: all are queued before
+    // the dialog's thread handles the first.
+    void PressKey(WPARAM key, int times = 1);
     void SetDirectoryField(const std::string& text);
     std::string DirectoryField() const;
 

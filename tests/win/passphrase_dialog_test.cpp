@@ -307,9 +307,9 @@ TEST(PassphraseDialog, WrongPassphraseChangesThePromptAndShakesTheDialog) {
     ASSERT_NE(hook, nullptr);
 
     session.TypeIntoField(u"wrong horse");
-    session.PressKey(VK_RETURN);
-    // A second wrong OK (the field is empty now) during the shake does not restart it.
-    session.PressKey(VK_RETURN);
+    // A second wrong OK (the field is empty by then) comes during the shake, which it does not
+    // restart: timer messages wait until the queue holds nothing else.
+    session.PressKey(VK_RETURN, 2);
     ASSERT_TRUE(WaitUntil([&] { return RecordedMoves().size() >= 8; }, 5000));
     Sleep(200);  // time for a restarted shake to show
     int shakeStep = -1;

@@ -1,9 +1,9 @@
 // The passphrase dialog with Wine reporting Windows 95 (template 104, plain edit field) or
 // Windows 98 (template 103); on both the field takes code-page bytes.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdlib>
-#include <windows.h>
 
 #include "resources/resource_ids.h"
 #include "secure_edit/secure_edit_record.h"
