@@ -14,7 +14,7 @@
 #include "shell/centre_window.h"
 #include "shell/module_instance.h"
 #include "shell/progress_dialog.h"
-#include "tests/win/gui_test_support.h"
+#include "tests/win/support/gui_support.h"
 
 #ifndef ZEMQRA_EXPECT_MANIFEST
 #error "ZEMQRA_EXPECT_MANIFEST must say whether the executable carries the manifest"
@@ -22,25 +22,12 @@
 
 namespace {
 
-constexpr DWORD CaseLimitMs = 20000;
 
 class ProgramResourcesTest : public testing::Test {
    protected:
+    // Every case runs under the watchdog that gui_test_support arms for it.
     void SetUp() override { InitCommonControls(); }
-    Watchdog watchdog_{CaseLimitMs};
 };
-
-std::string WindowText(HWND window) {
-    char text[256] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
-std::string ClassName(HWND window) {
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
 
 // A rectangle in dialog units, in the dialog's client pixels. The dialog manager converts the
 // position and the size each on its own, so rounding follows them, not the far corner.

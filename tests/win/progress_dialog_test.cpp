@@ -14,17 +14,16 @@
 #include "shell/module_instance.h"
 #include "shell/progress_dialog.h"
 #include "shell/progress_task.h"
-#include "tests/win/gui_test_support.h"
+#include "tests/win/support/gui_support.h"
 
 namespace {
 
-constexpr DWORD CaseLimitMs = 20000;
 constexpr const char* FolderFormat = "To '%s'";
 
 class ProgressDialogTest : public testing::Test {
    protected:
+    // Every case runs under the watchdog that gui_test_support arms for it.
     void SetUp() override { InitCommonControls(); }
-    Watchdog watchdog_{CaseLimitMs};
 };
 
 int BarPosition(HWND dialog) {
