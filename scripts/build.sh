@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour: scripts/build.sh native|windows [extra cmake options...]
-# Build folders: build/native and build/windows.
+# Configures and builds one flavour into build/FLAVOUR:
+#   scripts/build.sh native|windows|sanitize|fuzz|fuzz32 [extra cmake options...]
+# native: g++; windows: mingw-w64 i686; sanitize: clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer, every suite; fuzz, fuzz32: the libFuzzer targets (clang), 64-bit
+# and 32-bit.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-flavour=${1:?usage: build.sh native|windows [cmake options]}
+flavour=${1:?usage: build.sh native|windows|sanitize|fuzz|fuzz32 [cmake options]}
 shift
+clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 case "$flavour" in
-  native) toolchain=() ;;
-  windows) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake") ;;
+  native) options=() ;;
+  windows) options=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake") ;;
+  sanitize) options=("${clang[@]}" -DZEMQRA_SANITIZE=ON) ;;
+  fuzz) options=("${clang[@]}" -DZEMQRA_BUILD_FUZZERS=ON -DZEMQRA_BUILD_TESTS=OFF) ;;
+  fuzz32)
+    # Sizes are 64-bit values read into 32-bit counts: the targets run in a 32-bit process too.
+    options=("${clang[@]}" -DZEMQRA_BUILD_FUZZERS=ON -DZEMQRA_BUILD_TESTS=OFF
+             -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32
+             -DZLIB_LIBRARY=/usr/lib32/libz.so -DZLIB_INCLUDE_DIR=/usr/include) ;;
   *) echo "build.sh: unknown flavour '$flavour'" >&2; exit 2 ;;
 esac
 build="$root/build/$flavour"
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
-cmake -S "$root" -B "$build" "${toolchain[@]}" -DZEMQRA_WARNINGS_AS_ERRORS="$werror" "$@" >/dev/null
+cmake -S "$root" -B "$build" "${options[@]}" -DZEMQRA_WARNINGS_AS_ERRORS="$werror" "$@" >/dev/null
 cmake --build "$build" --parallel "$(nproc)" -- --no-print-directory

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds both flavours and runs every test suite: natively, then the
+# Sets up the machine, builds every flavour and runs every test suite: natively, under
+# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz target, then the
 # Windows executables under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,6 +10,11 @@ echo "== native build"
 bash "$root/scripts/build.sh" native
 echo "== native tests"
 (cd "$root/build/native" && ctest --output-on-failure --parallel "$(nproc)")
+
+echo "== sanitizer build (clang, AddressSanitizer and UndefinedBehaviorSanitizer)"
+bash "$root/scripts/build.sh" sanitize
+echo "== sanitizer tests"
+(cd "$root/build/sanitize" && ctest --output-on-failure --parallel "$(nproc)")
 
 echo "== windows build"
 bash "$root/scripts/build.sh" windows

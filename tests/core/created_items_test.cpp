@@ -38,6 +38,17 @@ void CheckRelease(void* memory) {
 }
 }  // namespace
 
+// Allocation is replaced with the release: a replaced delete[] must match whatever new[] used.
+void* operator new[](std::size_t size) {
+    void* memory = std::malloc(size == 0 ? 1 : size);
+    if (memory == nullptr) throw std::bad_alloc();
+    return memory;
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size == 0 ? 1 : size);
+}
+
 void operator delete[](void* memory) noexcept {
     CheckRelease(memory);
     std::free(memory);
