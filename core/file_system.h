@@ -25,7 +25,8 @@ struct FileSystem {
     bool (*deleteFile)(const char* path);
     // True when a file or directory exists at the path.
     bool (*pathExists)(const char* path);
-    // Renames a file within its folder; false when `to` exists or the move fails.
+    // Renames a file within its folder; false when `from` is a directory, `to` exists or the
+    // move fails.
     bool (*renameFile)(const char* from, const char* to);
 };
 

@@ -29,7 +29,13 @@ bool PathExistsWin32(const char* path) {
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool RenameFileWin32(const char* from, const char* to) { return MoveFileA(from, to) != FALSE; }
+bool RenameFileWin32(const char* from, const char* to) {
+    const DWORD attributes = GetFileAttributesA(from);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return false;
+    }
+    return MoveFileA(from, to) != FALSE;
+}
 
 }  // namespace
 

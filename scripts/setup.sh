@@ -9,7 +9,7 @@ packages=(
   wine wine32:i386 xvfb xdotool x11-utils imagemagick file
   # the sanitizer and fuzz builds: clang, its sanitizer and libFuzzer runtimes, the symbolizer,
   # and what a 32-bit (-m32) build of the fuzz targets links against
-  clang libclang-rt-14-dev llvm libc6-dev-i386 lib32stdc++-12-dev lib32z1-dev
+  clang libclang-rt-14-dev llvm libc6-dev-i386 lib32stdc++-12-dev lib32z1-dev linux-libc-dev:i386
 )
 
 missing=()

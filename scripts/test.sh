@@ -16,6 +16,9 @@ bash "$root/scripts/build.sh" sanitize
 echo "== sanitizer tests"
 (cd "$root/build/sanitize" && ctest --output-on-failure --parallel "$(nproc)")
 
+echo "== fuzz targets, a short run of each (64-bit and 32-bit)"
+bash "$root/scripts/fuzz.sh" -t 30 -b fuzz -b fuzz32
+
 echo "== windows build"
 bash "$root/scripts/build.sh" windows
 bash "$root/scripts/check-windows-binaries.sh" "$root/build/windows"

@@ -184,6 +184,49 @@ TEST(MovedAsideFile, SuccessfulRunDeletesTheMovedCopy) {
     EXPECT_EQ(ListTree(temp.path()), (std::vector<std::string>{"report.txt", "~ZEMqra0.tmp"}));
 }
 
+TEST(MovedAsideFile, FolderIsNotMovedAside) {
+    TempDirectory temp;
+    MakeDirectory(temp / "docs");
+    WriteFileBytes(temp / "docs/inside.txt", Text("kept"));
+    CreatedItemList list = {nullptr};
+    EXPECT_EQ(MoveAsideExistingFile(&list, (temp / "docs").c_str()), ErrorCannotCreateFile);
+    EXPECT_EQ(list.head, nullptr);
+    EXPECT_EQ(ListTree(temp.path()), (std::vector<std::string>{"docs/", "docs/inside.txt"}));
+}
+
+// The archive holds a file named like the copy of a file it replaced: the copy moves on, and is
+// still the one deleted after success and put back after failure.
+TEST(MovedAsideFile, ArchiveFileNamedLikeTheMovedCopy) {
+    for (const bool succeeds : {true, false}) {
+        TempDirectory temp;
+        const std::string report = temp / "report.txt";
+        const std::string copyName = temp / "~ZEMqra0.tmp";
+        // Another spelling of the same file: the copy is found by what is on disk.
+        const std::string copySpelledOtherwise = temp / "./~ZEMqra0.tmp";
+        WriteFileBytes(report, Text("the user's own"));
+        CreatedItemList list = {nullptr};
+        ASSERT_EQ(MoveAsideExistingFile(&list, report.c_str()), StatusOk);
+        ASSERT_TRUE(PathExists(copyName));
+        WriteFileBytes(report, Text("new report"));
+        ASSERT_EQ(RecordCreatedItem(&list, report.c_str(), false), StatusOk);
+        ASSERT_EQ(MoveAsideExistingFile(&list, copySpelledOtherwise.c_str()), StatusOk);
+        WriteFileBytes(copyName, Text("the archive's file"));
+        ASSERT_EQ(RecordCreatedItem(&list, copySpelledOtherwise.c_str(), false), StatusOk);
+
+        if (succeeds) {
+            DropCreatedItems(&list);
+            EXPECT_EQ(ReadFileBytes(report), Text("new report"));
+            EXPECT_EQ(ReadFileBytes(copyName), Text("the archive's file"));
+            EXPECT_EQ(ListTree(temp.path()),
+                      (std::vector<std::string>{"report.txt", "~ZEMqra0.tmp"}));
+        } else {
+            RollBackCreatedItems(&list);
+            EXPECT_EQ(ReadFileBytes(report), Text("the user's own"));
+            EXPECT_EQ(ListTree(temp.path()), std::vector<std::string>{"report.txt"});
+        }
+    }
+}
+
 TEST(MovedAsideFile, NoRoomForTheTemporaryNameChangesNothing) {
     TempDirectory temp;
     // A folder so deep that a one-letter name fits below 260 characters, "~ZEMqra0.tmp" not.
