@@ -92,6 +92,20 @@ TEST_F(WriterTest, DirectoryThatExistedBeforeIsNotRecordedButWhatGoesInItIs) {
     EXPECT_EQ(ListTree(output), std::vector<std::string>{"mine/"});  // still the user's, empty
 }
 
+bool NeverCreated(const char*) { return false; }
+
+TEST_F(WriterTest, DirectoryThatCannotBeMadeAndIsNotThereFailsTheRun) {
+    FileSystem noNewFolders = PlatformFileSystem;
+    noNewFolders.createDirectory = NeverCreated;
+    MakeDirectory(Out("there"));
+    // An existing one is fine; a missing one would leave the archive's empty folder out.
+    EXPECT_EQ(Extract(Join({DirectoryRecord("there"), DirectoryRecord("empty")}), &noNewFolders),
+              ErrorCannotCreateFile);
+    const RecordedEvent error = handler.OnlyError();
+    EXPECT_EQ(error.code, ErrorCannotCreateFile);
+    EXPECT_EQ(error.path, Out("empty"));
+}
+
 TEST_F(WriterTest, FileGoesWhereTheCollisionAnswerSays) {
     WriteFileBytes(Out("report.txt"), ToBytes("the user's own"));
     handler.choosePath = [](const std::string& proposed) { return proposed + ".new"; };
