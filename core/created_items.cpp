@@ -44,6 +44,20 @@ bool FindFreeNameBeside(const char* path, const FileSystem* fileSystem,
     return false;
 }
 
+// An archive may hold a file named like one of this run's moved-aside copies (under that name,
+// or another spelling of it): that copy has then just moved again. It is still the user's file,
+// to be deleted after success or put back after failure, so its item follows it to the new
+// name. It is recognised by being gone from where it was: the one rename that can take it is
+// the one just made.
+CreatedItem* MovedAgain(CreatedItemList* list, const FileSystem* fileSystem) {
+    for (CreatedItem* item = list->head; item != nullptr; item = item->next) {
+        if (item->movedAsidePath != nullptr && !fileSystem->pathExists(item->movedAsidePath)) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
 // Puts a node with copies of the paths at the front; false (nothing changed) when out of memory.
 bool PushItem(CreatedItemList* list, const char* path, bool isDirectory, const char* asidePath) {
     char* copy = CopyPath(path);
@@ -74,6 +88,16 @@ Status MoveAsideExistingFile(CreatedItemList* list, const char* path,
     char aside[PathBufferSize];
     if (!FindFreeNameBeside(path, fileSystem, aside) || !fileSystem->renameFile(path, aside)) {
         return ErrorCannotCreateFile;
+    }
+    if (CreatedItem* earlier = MovedAgain(list, fileSystem)) {
+        char* asideCopy = CopyPath(aside);
+        if (asideCopy == nullptr) {
+            fileSystem->renameFile(aside, path);
+            return ErrorOutOfMemory;
+        }
+        FreePath(earlier->movedAsidePath);
+        earlier->movedAsidePath = asideCopy;
+        return StatusOk;
     }
     if (!PushItem(list, path, false, aside)) {
         fileSystem->renameFile(aside, path);

@@ -25,7 +25,9 @@ Status RecordCreatedItem(CreatedItemList* list, const char* path, bool isDirecto
 // same folder rather than deleted, and the move is recorded, so that a failed run puts it back
 // and only a successful one deletes it. ErrorCannotCreateFile (nothing changed) when no free
 // name fits below 260 characters or the move fails; ErrorOutOfMemory when it cannot be
-// recorded (the file is moved back).
+// recorded (the file is moved back). A directory is not moved: ErrorCannotCreateFile. When the
+// file at `path` is one of this run's own moved-aside copies (the archive names a file like
+// it), the copy moves on and its earlier record follows it.
 Status MoveAsideExistingFile(CreatedItemList* list, const char* path,
                              const FileSystem* fileSystem = &PlatformFileSystem);
 

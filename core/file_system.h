@@ -21,11 +21,12 @@ struct FileSystem {
     // Flushes and closes; false when buffered bytes could not be written. The file is closed
     // either way.
     bool (*closeFile)(OutputFile* file);
-    // Deletes a file; false when it is missing or in use.
+    // Deletes a file, a read-only one too; false when it is missing or in use.
     bool (*deleteFile)(const char* path);
     // True when a file or directory exists at the path.
     bool (*pathExists)(const char* path);
-    // Renames a file within its folder; false when `to` exists or the move fails.
+    // Renames a file within its folder; false when `from` is a directory, `to` exists or the
+    // move fails.
     bool (*renameFile)(const char* from, const char* to);
 };
 

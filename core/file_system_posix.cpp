@@ -63,6 +63,7 @@ bool RenameFilePosix(const char* from, const char* to) {
     struct stat status;
     // rename() would replace `to`; the Windows call it stands for never does.
     return ToNativePath(from, nativeFrom) && ToNativePath(to, nativeTo) &&
+           stat(nativeFrom, &status) == 0 && !S_ISDIR(status.st_mode) &&
            stat(nativeTo, &status) != 0 && std::rename(nativeFrom, nativeTo) == 0;
 }
 

@@ -23,13 +23,35 @@ bool CloseFileWin32(OutputFile* file) {
     return std::fclose(reinterpret_cast<std::FILE*>(file)) == 0;
 }
 
-bool DeleteFileWin32(const char* path) { return DeleteFileA(path) != FALSE; }
+// A read-only file goes too, as it does on POSIX: the only ones the core deletes are its own
+// and the moved-aside copies of files the user agreed to replace.
+bool DeleteFileWin32(const char* path) {
+    if (DeleteFileA(path) != FALSE) return true;
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+        return false;
+    }
+    if (SetFileAttributesA(path, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) ==
+        FALSE) {
+        return false;
+    }
+    if (DeleteFileA(path) != FALSE) return true;
+    SetFileAttributesA(path, attributes);  // still there: leave it as it was
+    return false;
+}
 
 bool PathExistsWin32(const char* path) {
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool RenameFileWin32(const char* from, const char* to) { return MoveFileA(from, to) != FALSE; }
+bool RenameFileWin32(const char* from, const char* to) {
+    const DWORD attributes = GetFileAttributesA(from);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return false;
+    }
+    return MoveFileA(from, to) != FALSE;
+}
 
 }  // namespace
 

@@ -44,6 +44,11 @@ void CreateDirectoryItem(ExtractionPipeline* pipeline, const char* path) {
             FailPipeline(pipeline, recorded, path);
             return;
         }
+    } else if (!fileSystem->pathExists(path)) {
+        // Not made and not there (a full disk, no permission): an empty folder of the archive
+        // would be missing without a word.
+        FailPipeline(pipeline, ErrorCannotCreateFile, path);
+        return;
     }
     pipeline->headerCount = 0;
 }

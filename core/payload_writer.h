@@ -25,7 +25,8 @@ constexpr unsigned SizeFieldBytes = 8;
 //   ErrorBufferTooSmall (the record name): output directory + name reach 260 characters, or
 //     the name does not end within the 263-byte name field;
 //   ErrorCannotCreateFile (the record name): a name refused by IsSafeRecordName;
-//   ErrorCannotCreateFile (the path tried): a file that cannot be created, written or closed;
+//   ErrorCannotCreateFile (the path tried): a file that cannot be created, written or closed,
+//     or a directory that cannot be created and is not there either;
 //   ErrorOutOfMemory (the path): what was just created cannot be recorded (it is removed).
 void WritePayloadByte(uint8_t byte, ExtractionPipeline* pipeline);
 

@@ -42,9 +42,23 @@ bool IsDeviceName(const char* component, std::size_t length) {
            (EqualsNoCase(component, 3, "COM") || EqualsNoCase(component, 3, "LPT"));
 }
 
+// "..", and what Windows may read as it or as more levels up: Windows 95, 98 and Me take three
+// or more dots for levels above ("..." is the parent's parent), and Windows drops trailing dots
+// and spaces. Dots and spaces alone, with two dots or more, are refused.
+bool LeadsUp(const char* component, std::size_t length) {
+    std::size_t dots = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (component[i] == '.') {
+            ++dots;
+        } else if (component[i] != ' ') {
+            return false;
+        }
+    }
+    return dots >= 2;
+}
+
 bool IsSafeComponent(const char* component, std::size_t length) {
-    if (length == 2 && component[0] == '.' && component[1] == '.') return false;
-    return !IsDeviceName(component, length);
+    return !LeadsUp(component, length) && !IsDeviceName(component, length);
 }
 
 }  // namespace

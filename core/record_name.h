@@ -2,7 +2,9 @@
 
 // Which record names may be written under the output directory. A name is refused when it
 // could reach anything outside that directory, or something that is not a file:
-// - a ".." component (levels are separated by '\\' or '/');
+// - a ".." component (levels are separated by '\\' or '/'), or one of dots and spaces alone
+//   with two dots or more ("...", ".. "): Windows 95, 98 and Me read three dots as two levels
+//   up, and Windows drops trailing dots and spaces;
 // - a rooted name (starting with '\\' or '/');
 // - any ':' (a drive "C:", or an alternate data stream "file:stream");
 // - a component naming a Windows device: CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 (also with

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds both flavours and runs every test suite: natively, then the
-# Windows executables under Wine.
+# Sets up the machine, builds every flavour and runs every test suite: natively, under
+# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz target, then the
+# Windows program's checks and the Windows executables under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -9,6 +10,14 @@ echo "== native build"
 bash "$root/scripts/build.sh" native
 echo "== native tests"
 (cd "$root/build/native" && ctest --output-on-failure --parallel "$(nproc)")
+
+echo "== sanitizer build (clang, AddressSanitizer and UndefinedBehaviorSanitizer)"
+bash "$root/scripts/build.sh" sanitize
+echo "== sanitizer tests"
+(cd "$root/build/sanitize" && ctest --output-on-failure --parallel "$(nproc)")
+
+echo "== fuzz targets, a short run of each (64-bit and 32-bit)"
+bash "$root/scripts/fuzz.sh" -t 30 -b fuzz -b fuzz32
 
 echo "== windows program build"
 bash "$root/scripts/build.sh" program

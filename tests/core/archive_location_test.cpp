@@ -46,11 +46,12 @@ TEST(ReadTrailer, ReadsEveryFieldLittleEndianFromTheEnd) {
                    Join({ToBytes("ZEMQRA leading bytes that are not the trailer"), stored}));
     const ArchiveTrailer trailer = ReadTrailerOf(temp / "a.exe");
     EXPECT_TRUE(HasTrailerMagic(trailer));
-    EXPECT_EQ(trailer.dataOffset, 0x01020304u);
-    EXPECT_EQ(trailer.dataLength, 0x1112131415161718ull);
-    EXPECT_EQ(trailer.reserved, 0x2122232425262728ull);
+    // The packed fields are copied first: gtest would bind misaligned references to them.
+    EXPECT_EQ(uint32_t{trailer.dataOffset}, 0x01020304u);
+    EXPECT_EQ(uint64_t{trailer.dataLength}, 0x1112131415161718ull);
+    EXPECT_EQ(uint64_t{trailer.reserved}, 0x2122232425262728ull);
     EXPECT_EQ(std::memcmp(trailer.salt, &stored[TrailerSaltOffset], 8), 0);
-    EXPECT_EQ(trailer.iterationCount, 0x1234);
+    EXPECT_EQ(uint16_t{trailer.iterationCount}, 0x1234);
     EXPECT_EQ(std::memcmp(trailer.checkValue, &stored[TrailerCheckValueOffset], 8), 0);
 }
 
@@ -150,7 +151,7 @@ TEST_F(FindArchiveTest, SelfContainedArchiveIsItsOwnExecutable) {
     WriteSelfContained(temp / "setup.exe", 111);
     ASSERT_TRUE(Find(temp / "setup.exe"));
     EXPECT_EQ(std::string(archivePath), temp / "setup.exe");
-    EXPECT_EQ(trailer.dataLength, 111u);
+    EXPECT_EQ(uint64_t{trailer.dataLength}, 111u);
 }
 
 TEST_F(FindArchiveTest, DecoderReadsTheSiblingDataFile) {
@@ -158,7 +159,7 @@ TEST_F(FindArchiveTest, DecoderReadsTheSiblingDataFile) {
     WriteSelfContained(temp / "setup.qra.exe", 222);
     ASSERT_TRUE(Find(temp / "setup.decoder.qra.exe"));
     EXPECT_EQ(std::string(archivePath), temp / "setup.qra.exe");
-    EXPECT_EQ(trailer.dataLength, 222u);
+    EXPECT_EQ(uint64_t{trailer.dataLength}, 222u);
 }
 
 TEST_F(FindArchiveTest, SuffixIsFoundWithoutRegardToCaseAndWhatFollowsIsDropped) {
@@ -166,7 +167,7 @@ TEST_F(FindArchiveTest, SuffixIsFoundWithoutRegardToCaseAndWhatFollowsIsDropped)
     WriteSelfContained(temp / "Data.qra.exe", 333);
     ASSERT_TRUE(Find(temp / "Data.Decoder.QRA.exe.old"));
     EXPECT_EQ(std::string(archivePath), temp / "Data.qra.exe");
-    EXPECT_EQ(trailer.dataLength, 333u);
+    EXPECT_EQ(uint64_t{trailer.dataLength}, 333u);
 }
 
 TEST_F(FindArchiveTest, OnlyTheFirstSuffixCounts) {
@@ -200,7 +201,7 @@ TEST_F(FindArchiveTest, DataFileThatIsADecoderTooStartsAnotherPass) {
     WriteSelfContained(temp / "y.qra.exe", 555);
     ASSERT_TRUE(Find(temp / "y.decoder.decoder.qra.exe"));
     EXPECT_EQ(std::string(archivePath), temp / "y.qra.exe");
-    EXPECT_EQ(trailer.dataLength, 555u);
+    EXPECT_EQ(uint64_t{trailer.dataLength}, 555u);
 
     // It does not: the data file is a decoder without the suffix.
     WriteDecoder(temp / "x.decoder.qra.exe");

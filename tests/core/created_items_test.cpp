@@ -38,6 +38,17 @@ void CheckRelease(void* memory) {
 }
 }  // namespace
 
+// Allocation is replaced with the release: a replaced delete[] must match whatever new[] used.
+void* operator new[](std::size_t size) {
+    void* memory = std::malloc(size == 0 ? 1 : size);
+    if (memory == nullptr) throw std::bad_alloc();
+    return memory;
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size == 0 ? 1 : size);
+}
+
 void operator delete[](void* memory) noexcept {
     CheckRelease(memory);
     std::free(memory);
@@ -171,6 +182,49 @@ TEST(MovedAsideFile, SuccessfulRunDeletesTheMovedCopy) {
     EXPECT_EQ(ReadFileBytes(path), Text("new"));
     EXPECT_EQ(ReadFileBytes(temp / "~ZEMqra0.tmp"), Text("someone else's"));
     EXPECT_EQ(ListTree(temp.path()), (std::vector<std::string>{"report.txt", "~ZEMqra0.tmp"}));
+}
+
+TEST(MovedAsideFile, FolderIsNotMovedAside) {
+    TempDirectory temp;
+    MakeDirectory(temp / "docs");
+    WriteFileBytes(temp / "docs/inside.txt", Text("kept"));
+    CreatedItemList list = {nullptr};
+    EXPECT_EQ(MoveAsideExistingFile(&list, (temp / "docs").c_str()), ErrorCannotCreateFile);
+    EXPECT_EQ(list.head, nullptr);
+    EXPECT_EQ(ListTree(temp.path()), (std::vector<std::string>{"docs/", "docs/inside.txt"}));
+}
+
+// The archive holds a file named like the copy of a file it replaced: the copy moves on, and is
+// still the one deleted after success and put back after failure.
+TEST(MovedAsideFile, ArchiveFileNamedLikeTheMovedCopy) {
+    for (const bool succeeds : {true, false}) {
+        TempDirectory temp;
+        const std::string report = temp / "report.txt";
+        const std::string copyName = temp / "~ZEMqra0.tmp";
+        // Another spelling of the same file: the copy is found by what is on disk.
+        const std::string copySpelledOtherwise = temp / "./~ZEMqra0.tmp";
+        WriteFileBytes(report, Text("the user's own"));
+        CreatedItemList list = {nullptr};
+        ASSERT_EQ(MoveAsideExistingFile(&list, report.c_str()), StatusOk);
+        ASSERT_TRUE(PathExists(copyName));
+        WriteFileBytes(report, Text("new report"));
+        ASSERT_EQ(RecordCreatedItem(&list, report.c_str(), false), StatusOk);
+        ASSERT_EQ(MoveAsideExistingFile(&list, copySpelledOtherwise.c_str()), StatusOk);
+        WriteFileBytes(copyName, Text("the archive's file"));
+        ASSERT_EQ(RecordCreatedItem(&list, copySpelledOtherwise.c_str(), false), StatusOk);
+
+        if (succeeds) {
+            DropCreatedItems(&list);
+            EXPECT_EQ(ReadFileBytes(report), Text("new report"));
+            EXPECT_EQ(ReadFileBytes(copyName), Text("the archive's file"));
+            EXPECT_EQ(ListTree(temp.path()),
+                      (std::vector<std::string>{"report.txt", "~ZEMqra0.tmp"}));
+        } else {
+            RollBackCreatedItems(&list);
+            EXPECT_EQ(ReadFileBytes(report), Text("the user's own"));
+            EXPECT_EQ(ListTree(temp.path()), std::vector<std::string>{"report.txt"});
+        }
+    }
 }
 
 TEST(MovedAsideFile, NoRoomForTheTemporaryNameChangesNothing) {

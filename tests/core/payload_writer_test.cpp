@@ -92,6 +92,20 @@ TEST_F(WriterTest, DirectoryThatExistedBeforeIsNotRecordedButWhatGoesInItIs) {
     EXPECT_EQ(ListTree(output), std::vector<std::string>{"mine/"});  // still the user's, empty
 }
 
+bool NeverCreated(const char*) { return false; }
+
+TEST_F(WriterTest, DirectoryThatCannotBeMadeAndIsNotThereFailsTheRun) {
+    FileSystem noNewFolders = PlatformFileSystem;
+    noNewFolders.createDirectory = NeverCreated;
+    MakeDirectory(Out("there"));
+    // An existing one is fine; a missing one would leave the archive's empty folder out.
+    EXPECT_EQ(Extract(Join({DirectoryRecord("there"), DirectoryRecord("empty")}), &noNewFolders),
+              ErrorCannotCreateFile);
+    const RecordedEvent error = handler.OnlyError();
+    EXPECT_EQ(error.code, ErrorCannotCreateFile);
+    EXPECT_EQ(error.path, Out("empty"));
+}
+
 TEST_F(WriterTest, FileGoesWhereTheCollisionAnswerSays) {
     WriteFileBytes(Out("report.txt"), ToBytes("the user's own"));
     handler.choosePath = [](const std::string& proposed) { return proposed + ".new"; };
@@ -205,15 +219,67 @@ TEST_P(HostileNameTest, IsRefusedAndNothingBesideTheOutputFolderChanges) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, HostileNameTest,
-                         ::testing::Values("..", "..\\sentinel.txt", "../sentinel.txt",
-                                           "a\\..\\..\\sentinel.txt", "a/../../sentinel.txt",
-                                           "a\\..", "a/..", "..\\", "../", "\\sentinel.txt",
-                                           "/sentinel.txt", "\\\\server\\share\\x", "<sentinel>",
-                                           "C:x", "c:\\x.txt", "ok.txt:hidden", "x:Zone.Identifier",
-                                           "CON", "con", "Con.txt", "NUL", "nul.tar.gz", "PRN",
-                                           "aux", "AUX.", "nul .txt", "NUL  ", "COM1", "com9.log",
-                                           "LPT1", "lpt9", "CONIN$", "conout$.txt", "docs\\CON",
-                                           "con\\x.txt", "d/com3/x", "COM\xB9", "lpt\xB2.txt"));
+INSTANTIATE_TEST_SUITE_P(
+    Names, HostileNameTest,
+    ::testing::Values("..", "..\\sentinel.txt", "../sentinel.txt", "a\\..\\..\\sentinel.txt",
+                      "a/../../sentinel.txt", "a\\..", "a/..", "..\\", "../", "\\sentinel.txt",
+                      "/sentinel.txt", "\\\\server\\share\\x", "<sentinel>", "C:x", "c:\\x.txt",
+                      "ok.txt:hidden", "x:Zone.Identifier", "CON", "con", "Con.txt", "NUL",
+                      "nul.tar.gz", "PRN", "aux", "AUX.", "nul .txt", "NUL  ", "COM1", "com9.log",
+                      "LPT1", "lpt9", "CONIN$", "conout$.txt", "docs\\CON", "con\\x.txt",
+                      "d/com3/x", "COM\xB9", "lpt\xB2.txt",
+                      // rooted, drive-relative, the device namespace
+                      "\\\\?\\C:\\x", "C:\\x", "a/..\\..\\sentinel.txt",
+                      // devices and streams
+                      "nul.txt", "COM1 ", "f:s", "x.exe:Zone.Identifier",
+                      // levels up on Windows 95, 98 and Me; dropped dots
+                      "...", "...\\sentinel.txt", "a\\...\\..\\x", "a/.../sentinel.txt", "....\\x",
+                      ".. \\sentinel.txt", ". .\\x"));
+
+// Names that end in dots or spaces: Windows drops those, so the item may get a shorter name, but
+// it is written inside the output folder and nowhere else.
+class TrailingDotsAndSpacesTest : public ExtractionTest,
+                                  public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(TrailingDotsAndSpacesTest, AreWrittenInsideTheOutputFolderOnly) {
+    WriteFileBytes(temp / "sentinel.txt", ToBytes("keep me"));
+    WriteFileBytes(archivePath, {});
+    const std::vector<std::string> before = ListTree(temp.path());
+    const std::string name = GetParam();
+    for (const Bytes& record : {FileRecord(name, ToBytes("inside")), DirectoryRecord(name)}) {
+        handler.events.clear();
+        ASSERT_EQ(Extract(Join({record, FileRecord("after.txt", ToBytes("a"))})), StatusOk) << name;
+        EXPECT_EQ(ListTree(output).size(), 2u) << name;
+        for (const std::string& path : CreatedPaths()) EXPECT_EQ(path.rfind(output, 0), 0u) << path;
+        RollBackCreatedItems(&created);
+        EXPECT_EQ(ListTree(temp.path()), before) << name;
+        EXPECT_EQ(ReadFileBytes(temp / "sentinel.txt"), ToBytes("keep me"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TrailingDotsAndSpacesTest,
+                         ::testing::Values("x.", "x ", "x. .", "report.txt.", "report.txt  ",
+                                           ".hidden."));
+
+// Names too long for a path, or that do not end within the name field, are refused before
+// anything of theirs reaches the disk.
+TEST_F(WriterTest, OverlongNamesChangeNothingBesideTheOutputFolder) {
+    WriteFileBytes(temp / "sentinel.txt", ToBytes("keep me"));
+    WriteFileBytes(archivePath, {});
+    const std::vector<std::string> before = ListTree(temp.path());
+    const std::string reaching260(260 - output.size(), 'm');
+    const Bytes unterminated = Join({RecordHeader(std::string(400, 'q'), 5), ToBytes("12345")});
+    for (const Bytes& record :
+         {FileRecord("../" + reaching260, ToBytes("x")), FileRecord(reaching260, ToBytes("x")),
+          DirectoryRecord(reaching260), unterminated}) {
+        handler.events.clear();
+        EXPECT_EQ(Extract(Join({FileRecord("ok.txt", ToBytes("ok")), record})),
+                  ErrorBufferTooSmall);
+        EXPECT_EQ(handler.OnlyError().code, ErrorBufferTooSmall);
+        RollBackCreatedItems(&created);
+        EXPECT_EQ(ListTree(temp.path()), before);
+        EXPECT_EQ(ReadFileBytes(temp / "sentinel.txt"), ToBytes("keep me"));
+    }
+}
 
 }  // namespace

@@ -98,8 +98,9 @@ TEST(ArchiveWriter, SelfContainedArchiveDecryptsToTheCompressedPayload) {
     std::memcpy(&trailer.iterationCount, t + 34, 2);
     std::memcpy(trailer.checkValue, t + 36, 8);
     EXPECT_EQ(0, std::memcmp(trailer.magic, "ZEMQRA", 6));
-    EXPECT_EQ(trailer.dataOffset, 23u);
-    EXPECT_EQ(trailer.iterationCount, 10);
+    // Copies of the packed fields: gtest would bind misaligned references to them.
+    EXPECT_EQ(uint32_t{trailer.dataOffset}, 23u);
+    EXPECT_EQ(uint16_t{trailer.iterationCount}, 10);
     const std::size_t blocks = static_cast<std::size_t>((trailer.dataLength + 511) / 512);
     EXPECT_EQ(archive.size(), 23 + blocks * 512 + TrailerSize);
 

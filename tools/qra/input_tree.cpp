@@ -38,8 +38,8 @@ bool AddEntry(Walk& walk, const std::string& nameUtf8, const fs::path& source, b
         return false;
     }
     if (!IsSafeRecordName(stored.c_str())) {
-        *walk.error = "'" + nameUtf8 + "': Windows would refuse this name (a '..', ':', or a " +
-                      "device name such as CON or NUL)";
+        *walk.error = "'" + nameUtf8 + "': Windows would refuse this name (a '..' or '...', " +
+                      "':', or a device name such as CON or NUL)";
         return false;
     }
     ArchiveEntry entry;

@@ -1,0 +1,106 @@
+#include "fuzz/payload_model.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t DirectoryMarkerValue = ~static_cast<uint64_t>(0);
+
+struct Record {
+    std::string name;
+    bool isDirectory;
+    std::vector<uint8_t> content;
+};
+
+constexpr std::size_t LongestLevel = 255;  // NAME_MAX of the POSIX disks the targets run on
+
+// The levels of a name, empty and "." ones dropped. False when the name cannot name a new item
+// on a POSIX disk: it ends with a separator or ".", or a level is too long.
+bool SplitLevels(const std::string& name, std::vector<std::string>* levels) {
+    std::string level;
+    for (char c : name + '\\') {
+        if (c != '\\' && c != '/') {
+            level += c;
+            continue;
+        }
+        if (level.size() > LongestLevel) return false;
+        if (!level.empty() && level != ".") levels->push_back(level);
+        level.clear();
+    }
+    const std::size_t lastStart = name.find_last_of("\\/") + 1;  // 0 when there is none
+    const std::string last = name.substr(lastStart);
+    return !levels->empty() && !last.empty() && last != ".";
+}
+
+std::string Join(const std::vector<std::string>& levels, std::size_t count) {
+    std::string path;
+    for (std::size_t i = 0; i < count; ++i) path += (i == 0 ? "" : "/") + levels[i];
+    return path;
+}
+
+}  // namespace
+
+PayloadModel ModelPayload(const uint8_t* payload, std::size_t size) {
+    PayloadModel model;
+    std::size_t at = 0;
+    while (at < size) {
+        if (size - at < 8) {
+            model.complete = false;
+            break;
+        }
+        uint64_t recordSize = 0;
+        for (int i = 7; i >= 0; --i) recordSize = recordSize << 8 | payload[at + i];
+        at += 8;
+        std::size_t nameEnd = at;
+        while (nameEnd < size && payload[nameEnd] != 0) ++nameEnd;
+        if (nameEnd == size) {
+            model.complete = false;
+            break;
+        }
+        const std::string name(reinterpret_cast<const char*>(payload + at), nameEnd - at);
+        at = nameEnd + 1;
+        const bool isDirectory = recordSize == DirectoryMarkerValue;
+        std::vector<uint8_t> content;
+        if (!isDirectory) {
+            if (recordSize > size - at) {
+                model.complete = false;
+                break;
+            }
+            content.assign(payload + at, payload + at + recordSize);
+            at += static_cast<std::size_t>(recordSize);
+        }
+
+        std::vector<std::string> levels;
+        const bool plain = SplitLevels(name, &levels);
+        if (isDirectory) {
+            // A directory that cannot be made is no error: it simply is not there. A trailing
+            // separator is fine for a directory.
+            std::string trimmed = name;
+            while (!trimmed.empty() && (trimmed.back() == '\\' || trimmed.back() == '/')) {
+                trimmed.pop_back();
+            }
+            levels.clear();
+            if (!SplitLevels(trimmed, &levels)) continue;
+            const std::string parent = Join(levels, levels.size() - 1);
+            const bool parentThere = levels.size() == 1 || model.tree.count(parent + "/") != 0;
+            const std::string path = Join(levels, levels.size());
+            if (parentThere && model.tree.count(path) == 0)
+                model.tree[path + "/"] = DirectoryEntry();
+            continue;
+        }
+        if (!plain) {
+            model.writable = false;
+            continue;
+        }
+        const std::string parent = Join(levels, levels.size() - 1);
+        const std::string path = Join(levels, levels.size());
+        if ((levels.size() > 1 && model.tree.count(parent + "/") == 0) ||
+            model.tree.count(path + "/") != 0) {
+            model.writable = false;
+            continue;
+        }
+        model.tree[path] = FileEntry(content);
+    }
+    return model;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// An independent reading of a payload (records back to back: 8-byte little-endian size, name,
+// zero, content; all-ones size for a directory): the tree a successful extraction of it must
+// leave in a fresh output folder on a POSIX disk.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tests/support/tree_snapshot.h"
+
+struct PayloadModel {
+    TreeSnapshot tree;     // relative paths as SnapshotTree gives them
+    bool complete = true;  // false: the payload ends inside a record
+    // false: a record that no successful run can have written (a file whose folder is missing
+    // or is a file, a file over a folder, a name that is no plain path below the folder)
+    bool writable = true;
+};
+
+// The tree of `payload` when every record is written in order, each file under its own name
+// (a later file of the same name replaces the earlier one). Separators are '\\' and '/';
+// empty and "." levels are dropped; a directory record for a folder whose parent is missing,
+// or where a file is, creates nothing.
+PayloadModel ModelPayload(const uint8_t* payload, std::size_t size);

@@ -1,0 +1,121 @@
+#include "tests/core/program_run.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/archive_location.h"
+#include "core/created_items.h"
+#include "core/extraction_run.h"
+#include "crypto/key_derivation.h"
+
+namespace {
+
+struct RunContext {
+    const ProgramRunSettings* settings;
+    ProgramRun* run;
+    CreatedItemList* created;
+};
+
+Status Answer(const StatusEvent* event, RunContext* context) {
+    const ProgramRunSettings& settings = *context->settings;
+    if (event->kind != EventCollision) return 0;
+    const char* proposed = event->collision.proposedPath;
+    std::snprintf(event->collision.chosenPath, PathBufferSize, "%s", proposed);
+    if (!settings.fileSystem->pathExists(proposed)) return 0;
+    if (!settings.overwrite) return ErrorUserAbort;  // the user keeps the file: nothing is written
+    const Status moved = MoveAsideExistingFile(context->created, proposed, settings.fileSystem);
+    return moved == StatusOk ? 0 : ErrorUserAbort;  // "cannot replace", shown by the handler
+}
+
+Status Handle(const StatusEvent* event, void* opaque) {
+    RunContext* context = static_cast<RunContext*>(opaque);
+    ProgramRun& run = *context->run;
+    ++run.events;
+    if (event->kind == EventError) {
+        run.errorCodes.push_back(event->error.code);
+        run.errorSubjects.push_back(event->error.subject);
+        return 0;
+    }
+    Status answer = 0;
+    if (context->settings->interrupt) answer = context->settings->interrupt(*event, run.events);
+    if (answer == 0) answer = Answer(event, context);
+    if (answer != 0 && run.handlerAnswer == 0) run.handlerAnswer = answer;
+    return answer;
+}
+
+}  // namespace
+
+ProgramRun RunLikeTheProgram(const ProgramRunSettings& settings) {
+    ProgramRun run;
+    ArchiveTrailer trailer;
+    char archivePath[PathBufferSize];
+    ArchiveLocationFailure failure;
+    if (!FindArchive(settings.archivePath.c_str(), &trailer, archivePath, &failure)) {
+        run.outcome = RunOutcome::NotLocated;
+        run.locationMessage = failure.messageId;
+        return run;
+    }
+    Cast5Context* key = nullptr;
+    if (!CheckPassphrase(settings.passphrase.c_str(), &trailer, &key)) {
+        run.outcome = RunOutcome::WrongPassphrase;
+        return run;
+    }
+    CreatedItemList created = {nullptr};
+    RunContext context{&settings, &run, &created};
+    run.status =
+        RunExtraction(&trailer, key, &created, archivePath, settings.outputDirectory.c_str(),
+                      Handle, &context, settings.fileSystem);
+    ReleaseKeySchedule(key);
+    // Rollback goes to the real disk: what failed during the run need not fail now.
+    if (run.status != 0) {
+        RollBackCreatedItems(&created);
+        run.outcome = RunOutcome::Failed;
+    } else {
+        DropCreatedItems(&created);
+        run.outcome = RunOutcome::Extracted;
+    }
+    return run;
+}
+
+TreeSnapshot Overlay(const TreeSnapshot& before, const TreeSnapshot& source) {
+    TreeSnapshot tree = before;
+    for (const auto& [path, entry] : source) tree[path] = entry;
+    return tree;
+}
+
+const char* Describe(RunOutcome outcome) {
+    switch (outcome) {
+        case RunOutcome::Extracted:
+            return "extracted";
+        case RunOutcome::NotLocated:
+            return "not located";
+        case RunOutcome::WrongPassphrase:
+            return "wrong passphrase";
+        default:
+            return "failed";
+    }
+}
+
+std::string CheckIdenticalOrUntouched(const ProgramRun& run, const TreeSnapshot& before,
+                                      const TreeSnapshot& extracted, const TreeSnapshot& after) {
+    if (run.outcome == RunOutcome::Extracted) {
+        if (!run.errorCodes.empty()) return "an extracted run reported an error";
+        const std::string difference = DescribeDifference(extracted, after);
+        return difference.empty() ? "" : "extracted, but not the archive's tree:\n" + difference;
+    }
+    std::string problem;
+    if (run.outcome == RunOutcome::NotLocated && run.locationMessage == 0) {
+        problem = "refused without a message";
+    }
+    if (run.outcome == RunOutcome::Failed) {
+        const bool oneError = run.errorCodes.size() == 1 && run.errorCodes[0] == run.status;
+        const bool handlersOwn = run.errorCodes.empty() && run.handlerAnswer == run.status;
+        if (!oneError && !handlersOwn) {
+            problem = "failed with status " + std::to_string(run.status) + " and " +
+                      std::to_string(run.errorCodes.size()) + " errors";
+        }
+    }
+    const std::string difference = DescribeDifference(before, after);
+    if (!difference.empty()) problem += "the output folder changed:\n" + difference;
+    return problem;
+}
