@@ -192,6 +192,31 @@ void ConversionSeeds(const std::string& folder) {
     }
 }
 
+// Steps of the secure field's model: an operation byte (0 clear, 1 fetch, 2 Backspace, else a
+// character with its 16-bit unit).
+void SecureFieldSeeds(const std::string& folder) {
+    auto character = [](uint16_t unit) {
+        return FuzzBytes{3, static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8)};
+    };
+    auto steps = [&](uint8_t settings, const std::vector<FuzzBytes>& parts) {
+        FuzzBytes bytes = {settings};
+        for (const FuzzBytes& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+        return bytes;
+    };
+    const FuzzBytes fetch = {1 + 8 * 3}, clear = {0}, backspace = {2};
+    Save(folder, "secure_edit_text_fuzzer", "typed-and-fetched",
+         steps(0, {character('p'), character(0xE9), character(0x20AC), fetch, backspace, fetch}));
+    Save(folder, "secure_edit_text_fuzzer", "pair-then-clear",
+         steps(0, {character(0xD83D), character(0xDE00), fetch, clear, character('x'), fetch}));
+    Save(folder, "secure_edit_text_fuzzer", "refused",
+         steps(0, {character(0x03), character(0x16), character(0x0D), character(0x7F), fetch}));
+    Save(folder, "secure_edit_text_fuzzer", "code-page-bytes",
+         steps(1, {character(0xE9), character(0x81), character(0x80), fetch}));
+    std::vector<FuzzBytes> full(260, character('a'));
+    full.push_back(fetch);
+    Save(folder, "secure_edit_text_fuzzer", "full", steps(0, full));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,5 +229,6 @@ int main(int argc, char** argv) {
     WriterSeeds(folder);
     ExtractionSeeds(folder);
     ConversionSeeds(folder);
+    SecureFieldSeeds(folder);
     return 0;
 }

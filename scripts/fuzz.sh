@@ -21,7 +21,8 @@ shift $((OPTIND - 1))
 [ ${#flavours[@]} -eq 0 ] && flavours=(fuzz)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(archive_location_fuzzer payload_writer_fuzzer extraction_fuzzer utf16_to_utf8_fuzzer)
+  targets=(archive_location_fuzzer payload_writer_fuzzer extraction_fuzzer utf16_to_utf8_fuzzer
+           secure_edit_text_fuzzer)
 fi
 
 for flavour in "${flavours[@]}"; do
