@@ -74,6 +74,8 @@ HTREEITEM FindChild(HANDLE process, HWND tree, HTREEITEM parent, const std::stri
     return nullptr;
 }
 
+}  // namespace
+
 // GetWindowText does not ask a window of another process for its text; WM_GETTEXT does.
 std::string TextOf(HWND window) {
     char text[1024] = {};
@@ -81,7 +83,9 @@ std::string TextOf(HWND window) {
     return text;
 }
 
-}  // namespace
+void SetTextOf(HWND window, const std::string& text) {
+    SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
 
 std::string ControlText(HWND dialog, int id) { return TextOf(GetDlgItem(dialog, id)); }
 

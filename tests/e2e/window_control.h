@@ -11,6 +11,8 @@
 
 std::string ControlText(HWND dialog, int id);
 void SetControlText(HWND dialog, int id, const std::string& text);
+std::string TextOf(HWND window);
+void SetTextOf(HWND window, const std::string& text);
 
 // Presses a button as a click would; posted, so a modal loop that the click opens does not
 // block the caller.
