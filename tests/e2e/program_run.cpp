@@ -1,7 +1,5 @@
 #include "tests/e2e/program_run.h"
 
-#include <cstring>
-
 #include "tests/win/support/gui_support.h"
 
 namespace {
@@ -9,32 +7,6 @@ namespace {
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('\\');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string NameOf(const std::string& setting) { return setting.substr(0, setting.find('=')); }
-
-// The test's environment with the given settings added or replaced, as a block for
-// CreateProcessA: "NAME=value" strings, each ended by a zero, and one more zero.
-std::string EnvironmentBlock(const std::vector<std::string>& settings) {
-    std::vector<std::string> entries;
-    if (char* inherited = GetEnvironmentStringsA()) {
-        for (const char* p = inherited; *p != '\0'; p += std::strlen(p) + 1) entries.push_back(p);
-        FreeEnvironmentStringsA(inherited);
-    }
-    for (const std::string& setting : settings) {
-        const std::string name = NameOf(setting);
-        bool replaced = false;
-        for (std::string& entry : entries) {
-            if (lstrcmpiA(NameOf(entry).c_str(), name.c_str()) == 0) {
-                entry = setting;
-                replaced = true;
-            }
-        }
-        if (!replaced) entries.push_back(setting);
-    }
-    std::string block;
-    for (const std::string& entry : entries) block += entry + '\0';
-    return block + '\0';
 }
 
 struct DialogSearch {
@@ -60,7 +32,7 @@ BOOL CALLBACK MatchProgramWindow(HWND window, LPARAM parameter) {
 
 }  // namespace
 
-ProgramRun::ProgramRun(const std::string& executable, const std::vector<std::string>& environment) {
+ProgramRun::ProgramRun(const std::string& executable) {
     // The job ends the program when the test process goes, also when its watchdog fires.
     job_ = CreateJobObjectA(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
@@ -68,14 +40,13 @@ ProgramRun::ProgramRun(const std::string& executable, const std::vector<std::str
     SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
     std::string commandLine = "\"" + executable + "\"";
-    std::string block = environment.empty() ? std::string() : EnvironmentBlock(environment);
     const std::string folder = FolderOf(executable);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
     if (!CreateProcessA(executable.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
-                        CREATE_SUSPENDED, block.empty() ? nullptr : &block[0],
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+                        CREATE_SUSPENDED, nullptr, folder.empty() ? nullptr : folder.c_str(),
+                        &startup, &info)) {
         return;
     }
     AssignProcessToJobObject(job_, info.hProcess);

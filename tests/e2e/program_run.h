@@ -6,18 +6,16 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
-constexpr DWORD WindowTimeoutMs = 20000;
-constexpr DWORD ExitTimeoutMs = 30000;
+constexpr DWORD WindowTimeoutMs = 10000;
+constexpr DWORD ExitTimeoutMs = 15000;
 constexpr DWORD NotRunning = 0xFFFFFFFF;  // WaitForExit: not started, or killed at the limit
 
 class ProgramRun {
    public:
-    // Starts executable with its own folder as working folder; environment holds
-    // "NAME=value" settings that this run gets on top of the test's own environment.
-    explicit ProgramRun(const std::string& executable,
-                        const std::vector<std::string>& environment = {});
+    // Starts executable as a double-click would: no arguments, its own folder as working
+    // folder.
+    explicit ProgramRun(const std::string& executable);
     // A program still running is killed.
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
