@@ -44,10 +44,14 @@ class Collision : public EndToEndTest {
         if (dialog == nullptr) return nullptr;
         SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("out"));
         SubmitPassphrase(dialog, SamplePassphraseUnits);
+        return WaitForSaveAs(run);
+    }
+
+    // The Save-As dialog, once it shows the name that is taken.
+    HWND WaitForSaveAs(ProgramRun& run) {
         HWND saveAs = run.WaitForDialog(SaveAsCaption);
         EXPECT_NE(saveAs, nullptr) << run.VisibleCaptions();
         if (saveAs == nullptr) return nullptr;
-        // Pre-filled with the name that is taken.
         EXPECT_TRUE(WaitUntil([&] { return TextOf(SaveDialogNameField(saveAs)) == "report.txt"; }))
             << TextOf(SaveDialogNameField(saveAs));
         return saveAs;
@@ -98,8 +102,8 @@ TEST_F(Collision, OverwriteReplacesTheFileAfterTheUserAgrees) {
     ASSERT_NE(saveAs, nullptr);
     // Cancel in the prompt brings the Save-As dialog back; OK the second time.
     ASSERT_TRUE(KeepNameAndAnswer(run, saveAs, IDCANCEL));
-    saveAs = run.WaitForDialog(SaveAsCaption);
-    ASSERT_NE(saveAs, nullptr) << run.VisibleCaptions();
+    saveAs = WaitForSaveAs(run);
+    ASSERT_NE(saveAs, nullptr);
     EXPECT_EQ(ReadText(At("out\\report.txt")), OldReport);
     ASSERT_TRUE(KeepNameAndAnswer(run, saveAs, IDOK));
     EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
@@ -135,6 +139,34 @@ TEST_F(Collision, CancelInTheSaveAsDialogUndoesTheRun) {
 
     EXPECT_EQ(ListTree(At("out")), std::vector<std::string>{"report.txt"});
     EXPECT_EQ(ReadText(At("out\\report.txt")), OldReport);
+}
+
+// A file that another program holds open without sharing still counts as taken, so the user
+// is asked; it cannot be replaced, so keeping its name brings "Could not write to file!" and
+// the Save-As dialog again, where another name does it.
+TEST_F(Collision, FileHeldOpenElsewhereIsAskedAboutAndNotReplaced) {
+    HANDLE held = CreateFileA(At("out\\report.txt").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ProgramRun run(archive.executable);
+    HWND saveAs = StartAndWaitForSaveAs(run);
+    ASSERT_NE(saveAs, nullptr);
+    ASSERT_TRUE(KeepNameAndAnswer(run, saveAs, IDOK));
+    HWND refusal = run.WaitForDialog("Could not write to file!");
+    ASSERT_NE(refusal, nullptr) << run.VisibleCaptions();
+    EXPECT_EQ(MessageBoxText(refusal), At("out\\report.txt"));
+    PressButton(refusal, IDOK);
+    saveAs = WaitForSaveAs(run);
+    ASSERT_NE(saveAs, nullptr);
+    SetTextOf(SaveDialogNameField(saveAs), "summary.txt");
+    PressButton(saveAs, IDOK);
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    CloseHandle(held);
+
+    EXPECT_EQ(ListTree(At("out")), (std::vector<std::string>{"notes/", "notes/a.txt", "report.txt",
+                                                             "summary.txt", "tail.bin"}));
+    EXPECT_EQ(ReadText(At("out\\report.txt")), OldReport);
+    EXPECT_EQ(ReadText(At("out\\summary.txt")), NewReport);
 }
 
 }  // namespace

@@ -94,6 +94,8 @@ TEST_P(DamagedArchive, ShowsTheDecodingErrorAndLeavesNothing) {
     ASSERT_FALSE(archive.executable.empty());
     const std::string dataFile = archive.dataFile.empty() ? archive.executable : archive.dataFile;
     DamageArchiveData(dataFile, 0.97);
+    // Folders of the tree that the user had already are the user's: they stay.
+    MakeFolders(At("bin\\payload\\empty folder"));
     const std::vector<std::string> before = ListTree(At("bin"));
 
     ProgramRun run(archive.executable);
