@@ -72,11 +72,6 @@ class Collision : public EndToEndTest {
         return testing::AssertionSuccess();
     }
 
-    std::string ReadText(const std::string& path) {
-        const std::vector<uint8_t> bytes = ReadBytes(path);
-        return std::string(bytes.begin(), bytes.end());
-    }
-
     ArchiveFiles archive;
 };
 

@@ -82,7 +82,7 @@ TEST_P(DamagedArchive, ShowsTheDecodingErrorAndLeavesNothing) {
     // The sample tree, then noise whose end no longer decrypts: by then the whole tree has
     // been written, and it all goes again.
     MakeFolders(At("source"));
-    const std::string tree = MakeSampleTree(At("source"));
+    const std::string tree = MakeSampleTree(At("source"), Program());
     WriteBytes(At("source\\tail.bin"), NoiseBytes(5, 400000));
     MakeFolders(At("bin"));
     ArchiveSpec spec;

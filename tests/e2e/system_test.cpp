@@ -111,7 +111,7 @@ class Windows98 : public EndToEndTest, public testing::WithParamInterface<Window
 TEST_P(Windows98, WholeRunWorksWithAnsiCharacters) {
     const Windows98Case& c = GetParam();
     MakeFolders(At("source"));
-    sampleTree = MakeSampleTree(At("source"));
+    sampleTree = MakeSampleTree(At("source"), Program());
     MakeFolders(At("bin"));
     ArchiveSpec spec;
     spec.stub = Program(c.program);
