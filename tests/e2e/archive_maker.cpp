@@ -1,0 +1,59 @@
+#include "tests/e2e/archive_maker.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+
+#include "tests/e2e/disk_tree.h"
+#include "tools/qra/commands.h"
+#include "tools/qra/options.h"
+
+const char SamplePassphrase[] =
+    "Gr\xC3\xBC\xC3\x9F"
+    "e aus Z\xC3\xBCrich, 42!";
+const char16_t SamplePassphraseUnits[] = u"Grüße aus Zürich, 42!";
+
+namespace {
+
+constexpr unsigned ArchiveIterations = 1000;
+constexpr std::size_t TrailerBytes = 44;
+
+}  // namespace
+
+ArchiveFiles CreateArchive(const ArchiveSpec& spec) {
+    const std::string passphraseFile = spec.outputStem + ".passphrase";
+    WriteText(passphraseFile, spec.passphrase + "\n");
+    Options options;
+    options.command = Command::Create;
+    options.stub = spec.stub;
+    options.decoder = spec.layout == Layout::Decoder;
+    options.output = spec.outputStem + (options.decoder ? "" : ".qra.exe");
+    options.iterations = ArchiveIterations;
+    options.level = spec.level;
+    options.passphraseFile = passphraseFile;
+    options.paths = spec.paths;
+    const int status = RunCreate(options);
+    DeleteFileA(passphraseFile.c_str());
+    EXPECT_EQ(status, ExitSuccess) << "qra create " << spec.outputStem;
+    if (status != ExitSuccess) return {};
+    if (options.decoder)
+        return {spec.outputStem + ".decoder.qra.exe", spec.outputStem + ".qra.exe"};
+    return {options.output, ""};
+}
+
+void DamageArchiveData(const std::string& archiveFile, double fraction) {
+    std::vector<uint8_t> bytes = ReadBytes(archiveFile);
+    ASSERT_GE(bytes.size(), TrailerBytes);
+    const uint8_t* trailer = bytes.data() + bytes.size() - TrailerBytes;
+    uint32_t dataOffset = 0;
+    uint64_t dataLength = 0;
+    for (int i = 3; i >= 0; --i) dataOffset = dataOffset << 8 | trailer[6 + i];
+    for (int i = 7; i >= 0; --i) dataLength = dataLength << 8 | trailer[10 + i];
+    ASSERT_GT(dataOffset, 0u);
+    ASSERT_GT(dataLength, 16u);
+    // The encrypted stream is as long as the data it holds; its padding carries nothing.
+    const auto at = static_cast<std::size_t>(static_cast<double>(dataLength - 16) * fraction);
+    for (std::size_t i = 0; i < 16; ++i) bytes[dataOffset + at + i] ^= 0xFF;
+    WriteBytes(archiveFile, bytes);
+}

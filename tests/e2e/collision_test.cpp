@@ -1,0 +1,167 @@
+// A file of the archive meets a file the user already has: the Save-As dialog asks for another
+// name; keeping the name asks "File exists. Overwrite it?"; the old file comes back when the
+// run fails later; Cancel undoes the run.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "resources/resource_ids.h"
+#include "tests/e2e/e2e_fixture.h"
+#include "tests/e2e/window_control.h"
+#include "tests/win/support/gui_support.h"
+
+namespace {
+
+constexpr char OverwriteCaption[] = "File exists. Overwrite it?";
+constexpr char OldReport[] = "the user's own report\r\n";
+constexpr char NewReport[] = "the report from the archive\r\n";
+
+// An archive of notes\a.txt, report.txt and tail.bin, in that order, opened into At("out"),
+// which already holds a report.txt of the user's.
+class Collision : public EndToEndTest {
+   protected:
+    void SetUp() override {
+        EndToEndTest::SetUp();
+        if (HasFatalFailure()) return;
+        MakeFolders(At("source\\notes"));
+        WriteText(At("source\\notes\\a.txt"), "a note\r\n");
+        WriteText(At("source\\report.txt"), NewReport);
+        WriteBytes(At("source\\tail.bin"), NoiseBytes(3, 200000));
+        MakeFolders(At("bin"));
+        ArchiveSpec spec;
+        spec.stub = Program();
+        spec.outputStem = At("bin\\clash");
+        spec.paths = {At("source\\notes"), At("source\\report.txt"), At("source\\tail.bin")};
+        archive = CreateArchive(spec);
+        ASSERT_FALSE(archive.executable.empty());
+        MakeFolders(At("out"));
+        WriteText(At("out\\report.txt"), OldReport);
+    }
+
+    // Runs the archive into At("out") and returns the Save-As dialog of the clash.
+    HWND StartAndWaitForSaveAs(ProgramRun& run) {
+        HWND dialog = WaitForPassphraseDialog(run);
+        EXPECT_NE(dialog, nullptr) << run.VisibleCaptions();
+        if (dialog == nullptr) return nullptr;
+        SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("out"));
+        SubmitPassphrase(dialog, SamplePassphraseUnits);
+        return WaitForSaveAs(run);
+    }
+
+    // The Save-As dialog, once it shows the name that is taken.
+    HWND WaitForSaveAs(ProgramRun& run) {
+        HWND saveAs = run.WaitForDialog(SaveAsCaption);
+        EXPECT_NE(saveAs, nullptr) << run.VisibleCaptions();
+        if (saveAs == nullptr) return nullptr;
+        EXPECT_TRUE(WaitUntil([&] { return TextOf(SaveDialogNameField(saveAs)) == "report.txt"; }))
+            << TextOf(SaveDialogNameField(saveAs));
+        return saveAs;
+    }
+
+    // Keeps the name in the Save-As dialog and answers the overwrite prompt with `button`.
+    testing::AssertionResult KeepNameAndAnswer(ProgramRun& run, HWND saveAs, int button) {
+        PressButton(saveAs, IDOK);
+        HWND prompt = run.WaitForDialog(OverwriteCaption);
+        if (prompt == nullptr) {
+            return testing::AssertionFailure() << "no overwrite prompt; " << run.VisibleCaptions();
+        }
+        const std::string text = MessageBoxText(prompt);
+        PressButton(prompt, button);
+        if (text != At("out\\report.txt")) {
+            return testing::AssertionFailure() << "the prompt names '" << text << "'";
+        }
+        return testing::AssertionSuccess();
+    }
+
+    ArchiveFiles archive;
+};
+
+TEST_F(Collision, NewNameTypedInTheSaveAsDialogGetsTheFile) {
+    ProgramRun run(archive.executable);
+    HWND saveAs = StartAndWaitForSaveAs(run);
+    ASSERT_NE(saveAs, nullptr);
+    // Typed without the extension: the proposal's ".txt" is given back.
+    SetTextOf(SaveDialogNameField(saveAs), "summary");
+    PressButton(saveAs, IDOK);
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+
+    EXPECT_EQ(ListTree(At("out")), (std::vector<std::string>{"notes/", "notes/a.txt", "report.txt",
+                                                             "summary.txt", "tail.bin"}));
+    EXPECT_EQ(ReadText(At("out\\report.txt")), OldReport);
+    EXPECT_EQ(ReadText(At("out\\summary.txt")), NewReport);
+    EXPECT_EQ(ReadBytes(At("out\\tail.bin")), ReadBytes(At("source\\tail.bin")));
+}
+
+TEST_F(Collision, OverwriteReplacesTheFileAfterTheUserAgrees) {
+    ProgramRun run(archive.executable);
+    HWND saveAs = StartAndWaitForSaveAs(run);
+    ASSERT_NE(saveAs, nullptr);
+    // Cancel in the prompt brings the Save-As dialog back; OK the second time.
+    ASSERT_TRUE(KeepNameAndAnswer(run, saveAs, IDCANCEL));
+    saveAs = WaitForSaveAs(run);
+    ASSERT_NE(saveAs, nullptr);
+    EXPECT_EQ(ReadText(At("out\\report.txt")), OldReport);
+    ASSERT_TRUE(KeepNameAndAnswer(run, saveAs, IDOK));
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+
+    // Replaced, and the copy kept aside during the run is gone.
+    EXPECT_EQ(ListTree(At("out")),
+              (std::vector<std::string>{"notes/", "notes/a.txt", "report.txt", "tail.bin"}));
+    EXPECT_EQ(ReadText(At("out\\report.txt")), NewReport);
+}
+
+TEST_F(Collision, OverwrittenFileComesBackWhenTheRunFailsLater) {
+    // The end of tail.bin, which comes after report.txt, no longer decrypts.
+    DamageArchiveData(archive.executable, 0.98);
+    ProgramRun run(archive.executable);
+    HWND saveAs = StartAndWaitForSaveAs(run);
+    ASSERT_NE(saveAs, nullptr);
+    ASSERT_TRUE(KeepNameAndAnswer(run, saveAs, IDOK));
+    EXPECT_TRUE(AnswerMessageBox(run, archive.executable, "Error decoding file"));
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+
+    EXPECT_EQ(ListTree(At("out")), std::vector<std::string>{"report.txt"});
+    EXPECT_EQ(ReadText(At("out\\report.txt")), OldReport);
+}
+
+TEST_F(Collision, CancelInTheSaveAsDialogUndoesTheRun) {
+    ProgramRun run(archive.executable);
+    HWND saveAs = StartAndWaitForSaveAs(run);
+    ASSERT_NE(saveAs, nullptr);
+    // notes\a.txt came before the clash.
+    EXPECT_TRUE(Exists(At("out\\notes\\a.txt")));
+    PressButton(saveAs, IDCANCEL);
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+
+    EXPECT_EQ(ListTree(At("out")), std::vector<std::string>{"report.txt"});
+    EXPECT_EQ(ReadText(At("out\\report.txt")), OldReport);
+}
+
+// A file that another program holds open without sharing still counts as taken, so the user
+// is asked; it cannot be replaced, so keeping its name brings "Could not write to file!" and
+// the Save-As dialog again, where another name does it.
+TEST_F(Collision, FileHeldOpenElsewhereIsAskedAboutAndNotReplaced) {
+    HANDLE held = CreateFileA(At("out\\report.txt").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ProgramRun run(archive.executable);
+    HWND saveAs = StartAndWaitForSaveAs(run);
+    ASSERT_NE(saveAs, nullptr);
+    ASSERT_TRUE(KeepNameAndAnswer(run, saveAs, IDOK));
+    HWND refusal = run.WaitForDialog("Could not write to file!");
+    ASSERT_NE(refusal, nullptr) << run.VisibleCaptions();
+    EXPECT_EQ(MessageBoxText(refusal), At("out\\report.txt"));
+    PressButton(refusal, IDOK);
+    saveAs = WaitForSaveAs(run);
+    ASSERT_NE(saveAs, nullptr);
+    SetTextOf(SaveDialogNameField(saveAs), "summary.txt");
+    PressButton(saveAs, IDOK);
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    CloseHandle(held);
+
+    EXPECT_EQ(ListTree(At("out")), (std::vector<std::string>{"notes/", "notes/a.txt", "report.txt",
+                                                             "summary.txt", "tail.bin"}));
+    EXPECT_EQ(ReadText(At("out\\report.txt")), OldReport);
+    EXPECT_EQ(ReadText(At("out\\summary.txt")), NewReport);
+}
+
+}  // namespace

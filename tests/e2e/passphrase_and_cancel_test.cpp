@@ -1,0 +1,114 @@
+// The passphrase dialog's answers and the user's ways out: a wrong passphrase is refused in
+// the dialog and the right one still works; Cancel before and during the extraction leaves
+// the disk as it was.
+#include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
+
+#include "resources/resource_ids.h"
+#include "tests/e2e/e2e_fixture.h"
+#include "tests/e2e/window_control.h"
+#include "tests/win/support/gui_support.h"
+
+namespace {
+
+class Passphrase : public EndToEndTest {};
+
+TEST_F(Passphrase, WrongOneIsRefusedInTheDialogThenTheRightOneExtracts) {
+    const ArchiveFiles archive = MakeSampleArchive("bin", Layout::SelfContained);
+    ASSERT_FALSE(archive.executable.empty());
+
+    ProgramRun run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    // The same letters without the umlauts: the check sees the bytes, not the look.
+    SubmitPassphrase(dialog, u"Grusse aus Zurich, 42!");
+    HWND prompt = GetDlgItem(dialog, IDC_PASSPHRASE_PROMPT);
+    EXPECT_TRUE(WaitUntil([&] { return IconLabelText(run.process(), prompt) == WrongPrompt; }))
+        << IconLabelText(run.process(), prompt);
+    EXPECT_EQ(run.FindDialog(PassphraseCaption), dialog);
+    EXPECT_EQ(ListTree(At("bin")), std::vector<std::string>{"sample.qra.exe"});
+
+    SubmitPassphrase(dialog, SamplePassphraseUnits);
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_TRUE(SameTree(sampleTree, At("bin\\payload")));
+}
+
+// Cancel, and the close box, end the run before anything is written.
+struct LeaveDialogCase {
+    const char* name;
+    void (*leave)(HWND dialog);
+};
+
+class LeavePassphraseDialog : public EndToEndTest,
+                              public testing::WithParamInterface<LeaveDialogCase> {};
+
+TEST_P(LeavePassphraseDialog, EndsTheRunWithNothingWritten) {
+    const ArchiveFiles archive = MakeSampleArchive("bin", Layout::Decoder);
+    ASSERT_FALSE(archive.executable.empty());
+
+    ProgramRun run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    TypeUnits(GetDlgItem(dialog, IDC_PASSPHRASE_FIELD), SamplePassphraseUnits);
+    GetParam().leave(dialog);
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(ListTree(At("bin")),
+              (std::vector<std::string>{"sample.decoder.qra.exe", "sample.qra.exe"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CancelOrClose, LeavePassphraseDialog,
+    testing::Values(LeaveDialogCase{"CancelButton", [](HWND d) { PressButton(d, IDCANCEL); }},
+                    LeaveDialogCase{"CloseBox",
+                                    [](HWND d) { PostMessageA(d, WM_SYSCOMMAND, SC_CLOSE, 0); }}),
+    [](const testing::TestParamInfo<LeaveDialogCase>& param) { return param.param.name; });
+
+// Cancel in the progress dialog while a large archive is being written: the run stops at its
+// next step and everything it created goes again.
+class ProgressCancel : public EndToEndTest {};
+
+constexpr int LargeFileCount = 6;
+constexpr std::size_t LargeFileBytes = 8u << 20;
+
+TEST_F(ProgressCancel, DuringALargeExtractionLeavesNothing) {
+    const std::string tree = At("source\\large");
+    MakeFolders(tree + "\\inner");
+    for (int i = 0; i < LargeFileCount; ++i) {
+        WriteBytes(tree + "\\inner\\part" + std::to_string(i) + ".bin",
+                   NoiseBytes(static_cast<uint32_t>(100 + i), LargeFileBytes));
+    }
+    MakeFolders(At("bin"));
+    ArchiveSpec spec;
+    spec.stub = Program();
+    spec.outputStem = At("bin\\large");
+    spec.paths = {tree};
+    spec.level = 0;  // stored: quick to make, and as long to decrypt as ever
+    const ArchiveFiles archive = CreateArchive(spec);
+    ASSERT_FALSE(archive.executable.empty());
+    MakeFolders(At("out"));
+    WriteText(At("out\\kept.txt"), "was here before\r\n");
+
+    ProgramRun run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("out"));
+    SubmitPassphrase(dialog, SamplePassphraseUnits);
+
+    // Once the first part is being written, the user presses Cancel.
+    ASSERT_TRUE(WaitUntil([&] { return Exists(At("out\\large\\inner\\part0.bin")); }, 20000))
+        << run.VisibleCaptions();
+    HWND progress = run.FindDialog(ProgressCaption);
+    ASSERT_NE(progress, nullptr) << run.VisibleCaptions();
+    const LRESULT percentAtCancel =
+        SendMessageA(GetDlgItem(progress, IDC_PROGRESS_BAR), PBM_GETPOS, 0, 0);
+    PressButton(progress, IDCANCEL);
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+
+    EXPECT_LT(percentAtCancel, 50);
+    EXPECT_EQ(ListTree(At("out")), std::vector<std::string>{"kept.txt"});
+    EXPECT_EQ(ListTree(At("bin")), std::vector<std::string>{"large.qra.exe"});
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+// One run of a program under test, driven from outside as a user would: started in a job so
+// that it dies with the test, its windows found by caption, its end awaited with a time limit.
+
+#include <windows.h>
+
+#include <string>
+
+constexpr DWORD WindowTimeoutMs = 10000;
+constexpr DWORD ExitTimeoutMs = 15000;
+constexpr DWORD NotRunning = 0xFFFFFFFF;  // WaitForExit: not started, or killed at the limit
+
+class ProgramRun {
+   public:
+    // Starts executable as a double-click would: no arguments, its own folder as working
+    // folder.
+    explicit ProgramRun(const std::string& executable);
+    // A program still running is killed.
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    bool started() const { return process_ != nullptr; }
+    HANDLE process() const { return process_; }
+
+    // A visible top-level dialog of the program with exactly this caption, or null.
+    HWND FindDialog(const char* caption) const;
+    // The same, waiting up to timeoutMs (null after it, or once the program has ended).
+    HWND WaitForDialog(const char* caption, DWORD timeoutMs = WindowTimeoutMs) const;
+    // Captions of the program's visible top-level windows, for failure messages.
+    std::string VisibleCaptions() const;
+
+    // The exit status; NotRunning when the program was not started or had to be killed
+    // because it did not end within timeoutMs.
+    DWORD WaitForExit(DWORD timeoutMs = ExitTimeoutMs);
+    bool HasEnded() const;
+
+   private:
+    HANDLE job_ = nullptr;
+    HANDLE process_ = nullptr;
+    DWORD processId_ = 0;
+};
