@@ -37,9 +37,10 @@ for flavour in "${flavours[@]}"; do
   mkdir -p "$build/artifacts" "$build/logs"
   for target in "${targets[@]}"; do
     corpus="$build/corpus/$target"
-    scratch="$build/scratch/$target"
-    mkdir -p "$corpus"
-    rm -rf "$scratch" && mkdir -p "$scratch"
+    mkdir -p "$corpus" "$build/scratch"
+    # A folder of this run's own: another run of the same target (CI's short one beside a long
+    # one) must not sweep the scratch roots of this one away.
+    scratch=$(mktemp -d "$build/scratch/$target.XXXXXX")
     # The targets write their scratch folders under TMPDIR; a run stopped by a failure leaves
     # its folder there for a look.
     TMPDIR="$scratch" "$build/fuzz/$target" "$corpus" "$root/fuzz/corpus/$target" \
@@ -62,7 +63,7 @@ for i in "${!pids[@]}"; do
   else
     failed=1
     echo "${names[$i]}: FAILED (status $status), see $log"
-    grep -E 'FUZZ CHECK FAILED|ERROR: AddressSanitizer|runtime error|ERROR: libFuzzer|Test unit written' \
+    grep -a -E 'FUZZ CHECK FAILED|ERROR: AddressSanitizer|runtime error|ERROR: libFuzzer|Test unit written' \
       "$log" | head -n 5 || true
   fi
 done
