@@ -5,20 +5,12 @@
 #include <system_error>
 
 #include "crypto/sha1.h"
+#include "tests/support/hex.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Hex(const uint8_t* bytes, std::size_t size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < size; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
-}
 
 TreeEntry EntryOfFile(const fs::path& path) {
     TreeEntry entry;
@@ -36,7 +28,7 @@ TreeEntry EntryOfFile(const fs::path& path) {
     } else {
         entry.digest = "unreadable:";
     }
-    entry.digest += Hex(Sha1Final(&sha), 20);
+    entry.digest += ToHex(Sha1Final(&sha), 20);
     return entry;
 }
 
@@ -53,7 +45,7 @@ TreeEntry FileEntry(const std::vector<uint8_t>& bytes) {
     if (!bytes.empty()) Sha1Update(&sha, bytes.data(), static_cast<uint32_t>(bytes.size()));
     TreeEntry entry;
     entry.size = bytes.size();
-    entry.digest = Hex(Sha1Final(&sha), 20);
+    entry.digest = ToHex(Sha1Final(&sha), 20);
     return entry;
 }
 
