@@ -233,8 +233,10 @@ TEST_F(InflateEquivalenceTest, ValidStreamsOfEveryKind) {
         archive.data = Deflate(payload, static_cast<int>(trial % 10), strategies[trial % 4]);
         // Sometimes bytes after the stream, sometimes the end exactly on a chunk boundary.
         if (trial % 5 == 1) archive.data.resize(archive.data.size() + 700, 0x33);
-        if (trial % 5 == 2) archive.dataLength = (archive.data.size() + 511) / 512 * 512;
-        if (trial % 5 == 2) archive.data.resize(*archive.dataLength, 0);
+        if (trial % 5 == 2) {
+            archive.data.resize((archive.data.size() + 511) / 512 * 512, 0);
+            archive.dataLength = archive.data.size();
+        }
         ExpectSameAsPlain(archive, "trial " + std::to_string(trial));
     }
 }
