@@ -95,7 +95,8 @@ void OpenSslCast5CfbDecrypt(benchmark::State& state) {
     for (auto _ : state) {
         EVP_DecryptInit_ex(context, cipher, nullptr, kKey, iv);
         int length = 0;
-        EVP_DecryptUpdate(context, output.data(), &length, input.data(), static_cast<int>(input.size()));
+        EVP_DecryptUpdate(context, output.data(), &length, input.data(),
+                          static_cast<int>(input.size()));
         benchmark::DoNotOptimize(output.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));

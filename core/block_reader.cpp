@@ -1,5 +1,6 @@
 #include "core/block_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "crypto/block_decryption.h"
@@ -38,11 +39,31 @@ bool LoadNextBlock(ExtractionPipeline* pipeline) {
 }  // namespace
 
 int ReadArchiveByte(ExtractionPipeline* pipeline) {
-    if (pipeline->status != StatusOk) return EndOfData;
-    if (pipeline->position == BlockSize || pipeline->blocksRead == 0) {
-        if (!LoadNextBlock(pipeline)) return EndOfData;
+    uint8_t byte;
+    bool endOfData;
+    return ReadArchiveBytes(pipeline, &byte, 1, &endOfData) == 1 ? byte : EndOfData;
+}
+
+std::size_t ReadArchiveBytes(ExtractionPipeline* pipeline, uint8_t* destination,
+                             std::size_t capacity, bool* endOfData) {
+    std::size_t count = 0;
+    while (count < capacity) {
+        if (pipeline->status != StatusOk) break;
+        if (pipeline->position == BlockSize || pipeline->blocksRead == 0) {
+            if (!LoadNextBlock(pipeline)) break;
+        }
+        const uint64_t handedOut = (pipeline->blocksRead - 1) * BlockSize + pipeline->position;
+        if (handedOut == pipeline->dataLength) break;
+        // The rest of the block, of the request, and of the data; a count already beyond the
+        // data's length never meets it again, so it sets no limit.
+        std::size_t run = std::min<std::size_t>(capacity - count, BlockSize - pipeline->position);
+        if (handedOut < pipeline->dataLength && pipeline->dataLength - handedOut < run) {
+            run = static_cast<std::size_t>(pipeline->dataLength - handedOut);
+        }
+        std::memcpy(destination + count, pipeline->plainBlock + pipeline->position, run);
+        pipeline->position += static_cast<uint32_t>(run);
+        count += run;
     }
-    const uint64_t handedOut = (pipeline->blocksRead - 1) * BlockSize + pipeline->position;
-    if (handedOut == pipeline->dataLength) return EndOfData;
-    return pipeline->plainBlock[pipeline->position++];
+    *endOfData = count < capacity;
+    return count;
 }

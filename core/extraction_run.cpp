@@ -11,10 +11,16 @@
 
 namespace {
 
-// The same file LocateArchive read moments ago; it may be gone or locked by now.
-std::FILE* OpenArchiveAtData(const char* archivePath, uint32_t dataOffset) {
+// The stream's buffer for the archive: the reader takes 512 bytes at a time, the system is
+// asked for this many.
+constexpr std::size_t ArchiveReadBufferSize = 64 * 1024;
+
+// The same file LocateArchive read moments ago; it may be gone or locked by now. `buffer`
+// (ArchiveReadBufferSize bytes) must outlive the open file.
+std::FILE* OpenArchiveAtData(const char* archivePath, uint32_t dataOffset, char* buffer) {
     std::FILE* file = std::fopen(archivePath, "rb");
     if (file == nullptr) return nullptr;
+    std::setvbuf(file, buffer, _IOFBF, ArchiveReadBufferSize);  // a failure keeps its own
     if (!SeekFile64(file, dataOffset, SEEK_SET)) {
         std::fclose(file);
         return nullptr;
@@ -41,7 +47,8 @@ Status RunExtraction(const ArchiveTrailer* trailer, const Cast5Context* keySched
     pipeline.handlerContext = handlerContext;
     pipeline.archivePath = archivePath;
 
-    std::FILE* archiveFile = OpenArchiveAtData(archivePath, trailer->dataOffset);
+    char archiveBuffer[ArchiveReadBufferSize];
+    std::FILE* archiveFile = OpenArchiveAtData(archivePath, trailer->dataOffset, archiveBuffer);
     if (archiveFile == nullptr) {
         FailPipeline(&pipeline, ErrorCannotOpenArchive, archivePath);
         return pipeline.status;

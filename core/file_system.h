@@ -4,6 +4,7 @@
 // portable and a test can put a failing disk underneath it. Paths are ANSI text below 260
 // characters; both '\\' and '/' separate directory levels on every platform.
 
+#include <cstddef>
 #include <cstdint>
 
 struct OutputFile;  // an open output file; only the table's own functions look inside
@@ -28,6 +29,10 @@ struct FileSystem {
     // Renames a file within its folder; false when `from` is a directory, `to` exists or the
     // move fails.
     bool (*renameFile)(const char* from, const char* to);
+    // Writes count bytes (buffered), as count calls of writeFileByte would; returns how many
+    // were written, fewer only when writing failed. Null in a table that has no such call:
+    // the core then writes byte by byte.
+    std::size_t (*writeFileBytes)(OutputFile* file, const uint8_t* bytes, std::size_t count);
 };
 
 // The table of the platform the program was built for: the ANSI Win32 calls on Windows,

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/archive_trailer.h"
+#include "core/buffered_output_file.h"
 #include "core/file_system.h"
 
 namespace {
@@ -35,15 +36,7 @@ bool RemoveDirectoryPosix(const char* path) {
 OutputFile* OpenFileForWritingPosix(const char* path) {
     char native[NativePathSize];
     if (!ToNativePath(path, native)) return nullptr;
-    return reinterpret_cast<OutputFile*>(std::fopen(native, "wb"));
-}
-
-bool WriteFileBytePosix(OutputFile* file, uint8_t byte) {
-    return std::fputc(byte, reinterpret_cast<std::FILE*>(file)) != EOF;
-}
-
-bool CloseFilePosix(OutputFile* file) {
-    return std::fclose(reinterpret_cast<std::FILE*>(file)) == 0;
+    return OpenBufferedOutputFile(native);
 }
 
 bool DeleteFilePosix(const char* path) {
@@ -70,6 +63,7 @@ bool RenameFilePosix(const char* from, const char* to) {
 }  // namespace
 
 const FileSystem PlatformFileSystem = {
-    CreateDirectoryPosix, RemoveDirectoryPosix, OpenFileForWritingPosix, WriteFileBytePosix,
-    CloseFilePosix,       DeleteFilePosix,      PathExistsPosix,         RenameFilePosix,
+    CreateDirectoryPosix,    RemoveDirectoryPosix,    OpenFileForWritingPosix,
+    WriteBufferedOutputByte, CloseBufferedOutputFile, DeleteFilePosix,
+    PathExistsPosix,         RenameFilePosix,         WriteBufferedOutputBytes,
 };

@@ -1,7 +1,6 @@
 #include <windows.h>
 
-#include <cstdio>
-
+#include "core/buffered_output_file.h"
 #include "core/file_system.h"
 
 namespace {
@@ -9,19 +8,6 @@ namespace {
 bool CreateDirectoryWin32(const char* path) { return CreateDirectoryA(path, nullptr) != FALSE; }
 
 bool RemoveDirectoryWin32(const char* path) { return RemoveDirectoryA(path) != FALSE; }
-
-// The C runtime's buffered stream: one byte per call costs no system call.
-OutputFile* OpenFileForWritingWin32(const char* path) {
-    return reinterpret_cast<OutputFile*>(std::fopen(path, "wb"));
-}
-
-bool WriteFileByteWin32(OutputFile* file, uint8_t byte) {
-    return std::fputc(byte, reinterpret_cast<std::FILE*>(file)) != EOF;
-}
-
-bool CloseFileWin32(OutputFile* file) {
-    return std::fclose(reinterpret_cast<std::FILE*>(file)) == 0;
-}
 
 // A read-only file goes too, as it does on POSIX: the only ones the core deletes are its own
 // and the moved-aside copies of files the user agreed to replace.
@@ -55,7 +41,9 @@ bool RenameFileWin32(const char* from, const char* to) {
 
 }  // namespace
 
+// Output files are the C runtime's buffered streams (ANSI paths as they are).
 const FileSystem PlatformFileSystem = {
-    CreateDirectoryWin32, RemoveDirectoryWin32, OpenFileForWritingWin32, WriteFileByteWin32,
-    CloseFileWin32,       DeleteFileWin32,      PathExistsWin32,         RenameFileWin32,
+    CreateDirectoryWin32,    RemoveDirectoryWin32,    OpenBufferedOutputFile,
+    WriteBufferedOutputByte, CloseBufferedOutputFile, DeleteFileWin32,
+    PathExistsWin32,         RenameFileWin32,         WriteBufferedOutputBytes,
 };

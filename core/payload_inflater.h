@@ -1,8 +1,9 @@
 #pragma once
 
-// The middle stage of the extraction: pulls decrypted bytes from ReadArchiveByte in chunks of
-// 512, inflates them as one zlib stream and pushes every inflated byte, in order, into
-// WritePayloadByte.
+// The middle stage of the extraction: pulls decrypted bytes from the block reader in chunks of
+// 512, inflates them as one zlib stream and pushes every inflated byte, in order, into the
+// payload writer, in the 512-byte pieces a 512-byte output buffer gives (whole runs at a time:
+// ReadArchiveBytes and WritePayloadBytes).
 
 #include <cstdint>
 
@@ -10,6 +11,8 @@
 
 constexpr unsigned InflateChunkSize = 512;
 constexpr uint32_t LargestGrowthBufferSize = 8u * 1024 * 1024;  // output room when zlib is stuck
+// Output room zlib gets for a whole input chunk; a multiple of the chunk size.
+constexpr unsigned WideOutputSize = 64 * InflateChunkSize;
 constexpr char InflateZlibVersion[] = "1.1.3";  // zlib only compares its first character
 
 // Runs the stream to its end. Never sets the pipeline's status; returns how the stream ended:

@@ -12,12 +12,29 @@ void SetSizeByte(ExtractionPipeline* pipeline, uint8_t byte) {
     pipeline->recordSize |= static_cast<uint64_t>(byte) << shift;
 }
 
-void WriteContentByte(uint8_t byte, ExtractionPipeline* pipeline) {
-    if (!pipeline->fileSystem->writeFileByte(pipeline->outputFile, byte)) {
+// Through the table's bulk call where it has one. Returns how many bytes were written.
+std::size_t WriteToOutputFile(ExtractionPipeline* pipeline, const uint8_t* bytes,
+                              std::size_t count) {
+    const FileSystem* fileSystem = pipeline->fileSystem;
+    if (fileSystem->writeFileBytes != nullptr) {
+        return fileSystem->writeFileBytes(pipeline->outputFile, bytes, count);
+    }
+    std::size_t written = 0;
+    while (written < count && fileSystem->writeFileByte(pipeline->outputFile, bytes[written])) {
+        ++written;
+    }
+    return written;
+}
+
+// A run of content bytes, none beyond the end of the current file.
+void WriteContentBytes(const uint8_t* bytes, std::size_t count, ExtractionPipeline* pipeline) {
+    const std::size_t written = WriteToOutputFile(pipeline, bytes, count);
+    pipeline->written += written;
+    if (written != count) {
         FailPipeline(pipeline, ErrorCannotCreateFile, pipeline->outputPath);
         return;  // the file stays open; the end of the run closes it
     }
-    if (++pipeline->written != pipeline->recordSize) return;
+    if (pipeline->written != pipeline->recordSize) return;
     OutputFile* file = pipeline->outputFile;
     pipeline->outputFile = nullptr;
     pipeline->headerMode = true;
@@ -139,11 +156,21 @@ void WriteHeaderByte(uint8_t byte, ExtractionPipeline* pipeline) {
 }  // namespace
 
 void WritePayloadByte(uint8_t byte, ExtractionPipeline* pipeline) {
-    if (pipeline->status != StatusOk) return;
-    if (pipeline->headerMode) {
-        WriteHeaderByte(byte, pipeline);
-    } else {
-        WriteContentByte(byte, pipeline);
+    WritePayloadBytes(&byte, 1, pipeline);
+}
+
+void WritePayloadBytes(const uint8_t* bytes, std::size_t count, ExtractionPipeline* pipeline) {
+    std::size_t at = 0;
+    while (at < count && pipeline->status == StatusOk) {
+        if (pipeline->headerMode) {
+            WriteHeaderByte(bytes[at++], pipeline);
+            continue;
+        }
+        // Content up to the end of this file or of the bytes given, whichever comes first.
+        const uint64_t rest = pipeline->recordSize - pipeline->written;
+        const std::size_t run = rest < count - at ? static_cast<std::size_t>(rest) : count - at;
+        WriteContentBytes(bytes + at, run, pipeline);
+        at += run;
     }
 }
 

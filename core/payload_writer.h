@@ -7,6 +7,7 @@
 // path below the output directory, ANSI, '\\' between levels), then size content bytes.
 // A size of DirectoryMarker makes a directory record, which has no content.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/extraction_pipeline.h"
@@ -29,6 +30,10 @@ constexpr unsigned SizeFieldBytes = 8;
 //     or a directory that cannot be created and is not there either;
 //   ErrorOutOfMemory (the path): what was just created cannot be recorded (it is removed).
 void WritePayloadByte(uint8_t byte, ExtractionPipeline* pipeline);
+
+// The same as count calls of WritePayloadByte, one for each byte in order; a run of content
+// goes to the output file in one write.
+void WritePayloadBytes(const uint8_t* bytes, std::size_t count, ExtractionPipeline* pipeline);
 
 // True between records: no header begun, no file content outstanding.
 bool PayloadAtRecordBoundary(const ExtractionPipeline* pipeline);

@@ -52,50 +52,51 @@ void ComputeBlockSums(const uint8_t* salt, uint32_t blockNumber, const uint8_t* 
 
 namespace {
 
-// Decrypts one half: 16 units of two lanes, whose registers are known before any keystream is
-// computed (the ciphertext of the unit before, or the IV words for unit 0), so the 32
-// encryptions run four at a time. Words are big-endian, as CAST5 reads them.
-void DecryptHalf(const Cast5Context* keySchedule, const uint32_t* ivWords,
-                 const uint32_t* cipherWords, uint32_t* plainWords) {
-    for (unsigned first = 0; first < 2 * UnitsPerHalf; first += 4) {
-        uint32_t left[4], right[4];
-        for (unsigned j = 0; j < 4; ++j) {
-            const unsigned lane = first + j;  // unit = lane / 2; lane A even, lane B odd
-            const uint32_t* reg = lane < 2 ? ivWords + 2 * lane : cipherWords + 2 * (lane - 2);
-            left[j] = reg[0];
-            right[j] = reg[1];
-        }
-        Cast5EncryptFour(keySchedule, left, right);
-        for (unsigned j = 0; j < 4; ++j) {
-            const unsigned at = 2 * (first + j);
-            plainWords[at] = cipherWords[at] ^ left[j];
-            plainWords[at + 1] = cipherWords[at + 1] ^ right[j];
+constexpr unsigned IvWords = LaneUnitSize / 4;
+constexpr unsigned LanesPerHalf = 2 * UnitsPerHalf;
+
+// Decrypts one half into plain. chain holds the half's IV (4 words) followed by its 64 encrypted
+// words, big-endian as CAST5 reads them: lane j's register is then words 2j and 2j + 1 (the IV
+// for units 0, the encrypted unit before otherwise) and its encrypted words follow four words
+// later. Every register is known before any keystream is made, so the 32 encryptions run eight
+// at a time.
+void DecryptHalf(const Cast5Context* keySchedule, const uint32_t* chain, uint8_t* plain) {
+    uint32_t keystream[2 * Cast5InterleavedBlocks];
+    for (unsigned first = 0; first < LanesPerHalf; first += Cast5InterleavedBlocks) {
+        Cast5EncryptEight(keySchedule, chain + 2 * first, keystream);
+        for (unsigned j = 0; j < 2 * Cast5InterleavedBlocks; ++j) {
+            const unsigned word = 2 * first + j;
+            StoreBigEndian32(plain + 4 * word, chain[IvWords + word] ^ keystream[j]);
         }
     }
+    SecureWipe(keystream, sizeof keystream);
 }
 
 }  // namespace
 
 void DecryptBlock(const ArchiveTrailer* trailer, const Cast5Context* keySchedule,
                   uint32_t blockNumber, const uint8_t* encrypted, uint8_t* plain) {
-    // Everything is read before anything is written: plain may be the encrypted buffer.
-    uint32_t cipherWords[BlockSize / 4];
-    uint32_t plainWords[BlockSize / 4];
+    // The first half's IV, then every encrypted word: read before anything is written, so plain
+    // may be the encrypted buffer.
+    uint32_t words[IvWords + BlockSize / 4];
+    uint32_t* const cipherWords = words + IvWords;
     LoadBigEndianWords(cipherWords, encrypted, BlockSize / 4);
 
     constexpr unsigned HalfWords = HalfSize / 4;
-    // Second half first: its IV is the last unit of the encrypted first half.
-    DecryptHalf(keySchedule, cipherWords + HalfWords - 4, cipherWords + HalfWords,
-                plainWords + HalfWords);
+    // Second half first: its IV is the last unit of the encrypted first half, which the
+    // encrypted words of the second half follow.
+    DecryptHalf(keySchedule, cipherWords + HalfWords - IvWords, plain + HalfSize);
     // The first half's IV: the last 8 decrypted bytes, then their complement.
-    const uint32_t iv[4] = {plainWords[126], plainWords[127], ~plainWords[126], ~plainWords[127]};
-    DecryptHalf(keySchedule, iv, cipherWords, plainWords);
+    words[0] = LoadBigEndian32(plain + BlockSize - 8);
+    words[1] = LoadBigEndian32(plain + BlockSize - 4);
+    words[2] = ~words[0];
+    words[3] = ~words[1];
+    DecryptHalf(keySchedule, words, plain);
+    SecureWipe(words, IvWords * sizeof words[0]);
 
-    for (unsigned i = 0; i < BlockSize / 4; ++i) StoreBigEndian32(plain + 4 * i, plainWords[i]);
     uint32_t a;
     uint32_t d;
     ComputeBlockSums(trailer->salt, blockNumber, plain, &a, &d);
     StoreLittleEndian32(plain + 504, LoadLittleEndian32(plain + 504) ^ d);
     StoreLittleEndian32(plain + 508, LoadLittleEndian32(plain + 508) ^ a);
-    SecureWipe(plainWords, sizeof plainWords);
 }

@@ -1,39 +1,79 @@
 #include "crypto/cast5_interleaved.h"
 
-#include "crypto/cast5_rounds.h"
+#include <cstddef>
 
-using namespace cast5_rounds;
+#include "crypto/byte_order.h"
+#include "crypto/cast5_sboxes.h"
 
-// One round on all four blocks; written out so the compiler keeps four independent chains.
-#define CAST5_ROUND_FOUR(type, target, source, r)                    \
+namespace {
+
+// The round functions of cast5_rounds.h, with the four boxes reached from one base pointer and
+// byte indices that are plainly unsigned: the compiler then folds each box's offset into the
+// address instead of spending a register or an addition on it (a tenth fewer instructions here,
+// where eight chains leave no register to spare).
+inline uint32_t S1(const uint32_t* s, uint32_t i) { return s[std::size_t{i >> 24}]; }
+inline uint32_t S2(const uint32_t* s, uint32_t i) {
+    return (s + 256)[static_cast<uint8_t>(i >> 16)];
+}
+inline uint32_t S3(const uint32_t* s, uint32_t i) {
+    return (s + 512)[static_cast<uint8_t>(i >> 8)];
+}
+inline uint32_t S4(const uint32_t* s, uint32_t i) { return (s + 768)[static_cast<uint8_t>(i)]; }
+
+inline uint32_t RoundType1(const uint32_t* s, uint32_t data, uint32_t km, uint32_t kr) {
+    const uint32_t i = RotateLeft32(km + data, kr);
+    return ((S1(s, i) ^ S2(s, i)) - S3(s, i)) + S4(s, i);
+}
+
+inline uint32_t RoundType2(const uint32_t* s, uint32_t data, uint32_t km, uint32_t kr) {
+    const uint32_t i = RotateLeft32(km ^ data, kr);
+    return ((S1(s, i) - S2(s, i)) + S3(s, i)) ^ S4(s, i);
+}
+
+inline uint32_t RoundType3(const uint32_t* s, uint32_t data, uint32_t km, uint32_t kr) {
+    const uint32_t i = RotateLeft32(km - data, kr);
+    return ((S1(s, i) + S2(s, i)) ^ S3(s, i)) - S4(s, i);
+}
+
+}  // namespace
+
+// Round r (1..16) on all eight blocks, one after the other: block j's next round waits only for
+// its own previous one, seven rounds of other blocks back.
+#define CAST5_ROUND_EIGHT(type, target, source, r)                   \
     do {                                                             \
         const uint32_t km = k[2 * ((r)-1)], kr = k[2 * ((r)-1) + 1]; \
-        target##0 ^= RoundType##type(source##0, km, kr);             \
-        target##1 ^= RoundType##type(source##1, km, kr);             \
-        target##2 ^= RoundType##type(source##2, km, kr);             \
-        target##3 ^= RoundType##type(source##3, km, kr);             \
+        _Pragma("GCC unroll 8") for (unsigned j = 0; j < 8; ++j) {   \
+            target[j] ^= RoundType##type(boxes, source[j], km, kr);  \
+        }                                                            \
     } while (0)
 
-void Cast5EncryptFour(const Cast5Context* context, uint32_t* left, uint32_t* right) {
+void Cast5EncryptEight(const Cast5Context* context, const uint32_t* blocks, uint32_t* outputs) {
+    static_assert(Cast5InterleavedBlocks == 8, "the rounds below are written for eight blocks");
     const uint32_t* k = context->words;
-    uint32_t l0 = left[0], l1 = left[1], l2 = left[2], l3 = left[3];
-    uint32_t r0 = right[0], r1 = right[1], r2 = right[2], r3 = right[3];
-    CAST5_ROUND_FOUR(1, l, r, 1);
-    CAST5_ROUND_FOUR(2, r, l, 2);
-    CAST5_ROUND_FOUR(3, l, r, 3);
-    CAST5_ROUND_FOUR(1, r, l, 4);
-    CAST5_ROUND_FOUR(2, l, r, 5);
-    CAST5_ROUND_FOUR(3, r, l, 6);
-    CAST5_ROUND_FOUR(1, l, r, 7);
-    CAST5_ROUND_FOUR(2, r, l, 8);
-    CAST5_ROUND_FOUR(3, l, r, 9);
-    CAST5_ROUND_FOUR(1, r, l, 10);
-    CAST5_ROUND_FOUR(2, l, r, 11);
-    CAST5_ROUND_FOUR(3, r, l, 12);
-    CAST5_ROUND_FOUR(1, l, r, 13);
-    CAST5_ROUND_FOUR(2, r, l, 14);
-    CAST5_ROUND_FOUR(3, l, r, 15);
-    CAST5_ROUND_FOUR(1, r, l, 16);
-    left[0] = r0, left[1] = r1, left[2] = r2, left[3] = r3;
-    right[0] = l0, right[1] = l1, right[2] = l2, right[3] = l3;
+    const uint32_t* boxes = kCast5Sboxes[0];
+    uint32_t l[8], r[8];
+    _Pragma("GCC unroll 8") for (unsigned j = 0; j < 8; ++j) {
+        l[j] = blocks[2 * j];
+        r[j] = blocks[2 * j + 1];
+    }
+    CAST5_ROUND_EIGHT(1, l, r, 1);
+    CAST5_ROUND_EIGHT(2, r, l, 2);
+    CAST5_ROUND_EIGHT(3, l, r, 3);
+    CAST5_ROUND_EIGHT(1, r, l, 4);
+    CAST5_ROUND_EIGHT(2, l, r, 5);
+    CAST5_ROUND_EIGHT(3, r, l, 6);
+    CAST5_ROUND_EIGHT(1, l, r, 7);
+    CAST5_ROUND_EIGHT(2, r, l, 8);
+    CAST5_ROUND_EIGHT(3, l, r, 9);
+    CAST5_ROUND_EIGHT(1, r, l, 10);
+    CAST5_ROUND_EIGHT(2, l, r, 11);
+    CAST5_ROUND_EIGHT(3, r, l, 12);
+    CAST5_ROUND_EIGHT(1, l, r, 13);
+    CAST5_ROUND_EIGHT(2, r, l, 14);
+    CAST5_ROUND_EIGHT(3, l, r, 15);
+    CAST5_ROUND_EIGHT(1, r, l, 16);
+    _Pragma("GCC unroll 8") for (unsigned j = 0; j < 8; ++j) {
+        outputs[2 * j] = r[j];
+        outputs[2 * j + 1] = l[j];
+    }
 }

@@ -1,13 +1,18 @@
 #pragma once
 
-// Four independent CAST5 encryptions at once. CFB decryption knows every keystream input in
-// advance, so interleaving hides the latency of the table lookups of one chain behind the
-// others. Results are bit-identical to four calls of Cast5Encrypt.
+// Eight independent CAST5 encryptions at once. CFB decryption knows every keystream input in
+// advance, so interleaving hides the latency of one chain's table lookups behind the others:
+// one encryption is a chain of 16 dependent rounds, and it takes about eight chains in flight
+// to keep the load and arithmetic units busy (four left them waiting half of the time, on
+// 64-bit and 32-bit x86 alike). Results are bit-identical to eight calls of Cast5Encrypt.
 
 #include <cstdint>
 
 #include "crypto/cast5.h"
 
-// left[j], right[j] are the big-endian halves of block j; on return they hold the first and
-// second output words (R16 and L16) of its encryption.
-void Cast5EncryptFour(const Cast5Context* context, uint32_t* left, uint32_t* right);
+constexpr unsigned Cast5InterleavedBlocks = 8;
+
+// blocks: for each of the eight blocks its two big-endian halves (L0, R0), one pair after the
+// other. outputs: for each block the two words of its encryption in output order (R16, L16),
+// one pair after the other. The two arrays do not overlap.
+void Cast5EncryptEight(const Cast5Context* context, const uint32_t* blocks, uint32_t* outputs);

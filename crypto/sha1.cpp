@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "crypto/byte_order.h"
+#include "crypto/cpu_features.h"
+#include "crypto/sha1_compress.h"
 
 namespace {
 
@@ -79,7 +81,32 @@ void Compress(Sha1Context* context) {
 #undef SHA1_EXPAND
 #undef SHA1_MESSAGE
 
+Sha1Compressor ChooseCompressor() {
+#if defined(__i386__) || defined(__x86_64__)
+    if (ProcessorHasShaExtensions()) return Sha1CompressWithShaExtensions;
+#endif
+    return Sha1CompressPortable;
+}
+
+// Chosen before main runs, once.
+Sha1Compressor TheCompressor = ChooseCompressor();
+
 }  // namespace
+
+void Sha1CompressPortable(Sha1Context* context, const uint8_t* blocks, std::size_t count) {
+    for (; count != 0; --count, blocks += 64) {
+        LoadBigEndianWords(context->blockWords, blocks, 16);
+        Compress(context);
+    }
+}
+
+Sha1Compressor Sha1ActiveCompressor() { return TheCompressor; }
+
+Sha1Compressor Sha1UseCompressor(Sha1Compressor compressor) {
+    const Sha1Compressor before = TheCompressor;
+    TheCompressor = compressor;
+    return before;
+}
 
 void LoadBigEndianWords(uint32_t* destination, const uint8_t* source, unsigned wordCount) {
     for (unsigned i = 0; i < wordCount; ++i) {
@@ -106,24 +133,22 @@ void Sha1Update(Sha1Context* context, const uint8_t* bytes, uint32_t length) {
         ++context->lengthHigh;
     }
     if (length < 64 - used) {
-        if (length != 0) {
-            std::memcpy(context->block + used, bytes, length);
-        }
+        // The key derivation's pieces are a few bytes long: a loop beats a call to memcpy.
+        uint8_t* into = context->block + used;
+        for (uint32_t i = 0; i < length; ++i) into[i] = bytes[i];
         return;
     }
     if (used != 0) {
         const uint32_t fill = 64 - used;
         std::memcpy(context->block + used, bytes, fill);
-        LoadBigEndianWords(context->blockWords, context->block, 16);
-        Compress(context);
+        TheCompressor(context, context->block, 1);
         bytes += fill;
         length -= fill;
     }
-    while (length >= 64) {
-        LoadBigEndianWords(context->blockWords, bytes, 16);
-        Compress(context);
-        bytes += 64;
-        length -= 64;
+    if (length >= 64) {
+        TheCompressor(context, bytes, length / 64);
+        bytes += length / 64 * 64;
+        length %= 64;
     }
     if (length != 0) {
         std::memcpy(context->block, bytes, length);
@@ -135,16 +160,15 @@ const uint8_t* Sha1Final(Sha1Context* context) {
     context->block[pos] = 0x80;
     if (63 - pos < 8) {
         std::memset(context->block + pos + 1, 0, 63 - pos);
-        LoadBigEndianWords(context->blockWords, context->block, 16);
-        Compress(context);
+        TheCompressor(context, context->block, 1);
         std::memset(context->block, 0, 56);
     } else {
         std::memset(context->block + pos + 1, 0, 55 - pos);
     }
-    LoadBigEndianWords(context->blockWords, context->block, 14);
-    context->blockWords[14] = (context->lengthHigh << 3) | (context->lengthLow >> 29);
-    context->blockWords[15] = context->lengthLow << 3;
-    Compress(context);
+    // The message length in bits, high word first, in the last 8 bytes.
+    StoreBigEndian32(context->block + 56, (context->lengthHigh << 3) | (context->lengthLow >> 29));
+    StoreBigEndian32(context->block + 60, context->lengthLow << 3);
+    TheCompressor(context, context->block, 1);
     for (int i = 0; i < 5; ++i) {
         StoreBigEndian32(context->digestBytes + 4 * i, context->digestState[i]);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "crypto/block_decryption.h"
 #include "tests/core/extraction_harness.h"
@@ -151,3 +152,62 @@ TEST_F(BlockReaderTest, BlockNumbersWrapAtThirtyTwoBits) {
 }
 
 }  // namespace
+
+// Runs of any length hand out what the same number of single calls would, with the same blocks
+// read and each progress event sent at the same point of the reading.
+TEST_F(BlockReaderTest, RunsOfAnyLengthActAsSingleBytes) {
+    struct Outcome {
+        Bytes bytes;
+        uint64_t blocksRead;
+        Status status;
+        std::vector<uint64_t> readerAtProgress;  // blocks read and position, and done
+        bool operator==(const Outcome& o) const {
+            return bytes == o.bytes && blocksRead == o.blocksRead && status == o.status &&
+                   readerAtProgress == o.readerAtProgress;
+        }
+    };
+    for (std::size_t dataLength : {0, 1, 511, 512, 1000, 1024, 25 * 512 + 7}) {
+        for (bool abortAtSecondProgress : {false, true}) {
+            FixtureArchive archive;
+            archive.data = Counting(dataLength);
+            archive.data.resize(dataLength + 700, 0xEE);
+            archive.dataLength = dataLength;
+            const ArchiveTrailer trailer = WriteFixtureArchive(path, archive);
+            const FixtureKey key(archive);
+            auto drive = [&](unsigned seed) {
+                RecordingHandler events;
+                ManualPipeline reader(path, trailer, key.get(), &events);
+                Outcome outcome{};
+                events.answer = [&](const StatusEvent& event) {
+                    outcome.readerAtProgress.insert(
+                        outcome.readerAtProgress.end(),
+                        {reader.pipeline.blocksRead, reader.pipeline.position,
+                         event.progress.done});
+                    return abortAtSecondProgress && event.progress.done != 0 ? ErrorUserAbort : 0;
+                };
+                std::mt19937 random(seed);
+                for (bool end = false; !end;) {
+                    if (seed == 0) {
+                        const int next = ReadArchiveByte(&reader.pipeline);
+                        end = next == EndOfData;
+                        if (!end) outcome.bytes.push_back(static_cast<uint8_t>(next));
+                        continue;
+                    }
+                    const std::size_t capacity = random() % 1500;
+                    uint8_t buffer[1500];
+                    const std::size_t count =
+                        ReadArchiveBytes(&reader.pipeline, buffer, capacity, &end);
+                    EXPECT_EQ(end, count < capacity);
+                    outcome.bytes.insert(outcome.bytes.end(), buffer, buffer + count);
+                }
+                outcome.blocksRead = reader.pipeline.blocksRead;
+                outcome.status = reader.pipeline.status;
+                return outcome;
+            };
+            const Outcome expected = drive(0);
+            for (unsigned seed : {1u, 2u, 3u, 4u}) {
+                EXPECT_TRUE(drive(seed) == expected) << dataLength << ", seed " << seed;
+            }
+        }
+    }
+}

@@ -67,6 +67,17 @@ bool FaultyWriteFileByte(OutputFile* file, uint8_t byte) {
     return PlatformFileSystem.writeFileByte(file, byte);
 }
 
+// Counts every byte as one write, so the same write fails however the bytes arrive.
+std::size_t FaultyWriteFileBytes(OutputFile* file, const uint8_t* bytes, std::size_t count) {
+    std::size_t written = 0;
+    while (written < count) {
+        const long index = TheDiskFaults.writes++;
+        if (TheDiskFaults.failWriteFrom >= 0 && index >= TheDiskFaults.failWriteFrom) break;
+        ++written;
+    }
+    return PlatformFileSystem.writeFileBytes(file, bytes, written);
+}
+
 bool FaultyCloseFile(OutputFile* file) {
     const bool closed = PlatformFileSystem.closeFile(file);
     return closed && !TheDiskFaults.failClose;
@@ -98,6 +109,7 @@ const FileSystem FaultyFileSystem = {
     DeletePassThrough,
     ExistsPassThrough,
     RenamePassThrough,
+    FaultyWriteFileBytes,
 };
 
 ExtractionTest::ExtractionTest() : output(temp / "out/") {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "tests/core/extraction_harness.h"
 
@@ -283,3 +285,75 @@ TEST_F(WriterTest, OverlongNamesChangeNothingBesideTheOutputFolder) {
 }
 
 }  // namespace
+
+// Bytes handed over in runs of any length do exactly what the same bytes do one call at a
+// time: the same events, files, counts and failures, with or without the table's bulk write.
+TEST_F(WriterTest, RunsOfAnyLengthActAsSingleBytes) {
+    const Bytes payload =
+        Join({DirectoryRecord("d"), FileRecord("d\\a", Bytes(5000, 7)), FileRecord("empty", {}),
+              FileRecord("b", ToBytes("xyz")), FileRecord(std::string(300, 'q'), ToBytes("long")),
+              FileRecord("after", ToBytes("never written"))});
+    FileSystem byteByByte = FaultyFileSystem;
+    byteByByte.writeFileBytes = nullptr;
+
+    struct Outcome {
+        std::vector<std::string> events;  // kind, path and code of each
+        std::vector<std::string> tree;    // names and contents left in the output folder
+        long writes;
+        Status status;
+        uint64_t written, headerCount;
+        bool operator==(const Outcome& o) const {
+            return events == o.events && tree == o.tree && writes == o.writes &&
+                   status == o.status && written == o.written && headerCount == o.headerCount;
+        }
+    };
+    const ArchiveTrailer noTrailer{};
+    auto drive = [&](const FileSystem* fileSystem, long failWriteFrom, unsigned seed) {
+        handler.events.clear();
+        TheDiskFaults = DiskFaults{};
+        TheDiskFaults.failWriteFrom = failWriteFrom;
+        std::mt19937 random(seed);
+        Outcome outcome;
+        {
+            ManualPipeline writer("", noTrailer, nullptr, &handler, output);
+            writer.pipeline.fileSystem = fileSystem;
+            for (std::size_t at = 0; at < payload.size();) {
+                // seed 0: one byte per call; otherwise runs of 1 to 6000 bytes.
+                const std::size_t run =
+                    std::min<std::size_t>(seed == 0 ? 1 : 1 + random() % 6000, payload.size() - at);
+                if (run == 1 && seed == 0) {
+                    WritePayloadByte(payload[at], &writer.pipeline);
+                } else {
+                    WritePayloadBytes(&payload[at], run, &writer.pipeline);
+                }
+                at += run;
+            }
+            CloseUnfinishedOutputFile(&writer.pipeline);
+            for (const std::string& name : ListTree(output)) {
+                const Bytes content = ReadFileBytes(output + name);
+                outcome.tree.push_back(name + "=" + std::string(content.begin(), content.end()));
+            }
+            outcome.status = writer.pipeline.status;
+            outcome.written = writer.pipeline.written;
+            outcome.headerCount = writer.pipeline.headerCount;
+        }  // rolls back what it created
+        for (const RecordedEvent& event : handler.events) {
+            outcome.events.push_back(std::to_string(event.kind) + " " + event.path + " " +
+                                     std::to_string(event.code));
+        }
+        outcome.writes = TheDiskFaults.writes;
+        return outcome;
+    };
+    for (long failWriteFrom : {-1L, 0L, 2999L, 5000L, 5002L}) {
+        const Outcome expected = drive(&byteByByte, failWriteFrom, 0);
+        EXPECT_EQ(expected.status, failWriteFrom < 0 || failWriteFrom > 5002
+                                       ? ErrorBufferTooSmall
+                                       : ErrorCannotCreateFile);
+        for (unsigned seed : {1u, 2u, 3u}) {
+            EXPECT_TRUE(drive(&FaultyFileSystem, failWriteFrom, seed) == expected)
+                << "fail from " << failWriteFrom << ", seed " << seed;
+            EXPECT_TRUE(drive(&byteByByte, failWriteFrom, seed) == expected)
+                << "fail from " << failWriteFrom << ", seed " << seed << ", byte by byte";
+        }
+    }
+}

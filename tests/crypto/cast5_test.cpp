@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
+#include "crypto/byte_order.h"
+#include "crypto/cast5_interleaved.h"
 #include "crypto/cipher_descriptor.h"
 #include "tests/support/hex.h"
 
@@ -44,6 +47,38 @@ TEST(Cast5, Rfc2144MaintenanceTest) {
     }
     EXPECT_EQ(ToHex(a), "eea9d0a249fd3ba6b3436fb89d6dca92");
     EXPECT_EQ(ToHex(b), "b2c95eb00c31ad7180ac05b8e83d696e");
+}
+
+// The interleaved path of the block decryption against the one-block cipher: every lane, for
+// random keys (all rotation amounts) and blocks, with the RFC 2144 vector in one lane.
+TEST(Cast5, EightAtOnceMatchEightSingleEncryptions) {
+    std::mt19937 random(3);
+    std::vector<uint8_t> key = FromHex(kRfcKey);
+    for (int trial = 0; trial < 2000; ++trial) {
+        if (trial != 0) {
+            for (auto& b : key) b = static_cast<uint8_t>(random());
+        }
+        const Cast5Context context = KeyedWith(key);
+        uint8_t blocks[8][8];
+        uint32_t words[16];
+        for (unsigned j = 0; j < 8; ++j) {
+            for (auto& b : blocks[j]) b = static_cast<uint8_t>(random());
+            if (trial == 0 && j == 5) std::memcpy(blocks[j], FromHex("0123456789ABCDEF").data(), 8);
+            words[2 * j] = LoadBigEndian32(blocks[j]);
+            words[2 * j + 1] = LoadBigEndian32(blocks[j] + 4);
+        }
+        uint32_t outputs[16];
+        Cast5EncryptEight(&context, words, outputs);
+        for (unsigned j = 0; j < 8; ++j) {
+            uint8_t expected[8];
+            Cast5Encrypt(&context, blocks[j], expected);
+            ASSERT_EQ(outputs[2 * j], LoadBigEndian32(expected)) << trial << ", lane " << j;
+            ASSERT_EQ(outputs[2 * j + 1], LoadBigEndian32(expected + 4)) << trial << ", lane " << j;
+        }
+        if (trial == 0) {
+            EXPECT_EQ(outputs[10], 0x238b4fe5u);
+        }
+    }
 }
 
 TEST(Cast5, RotationKeysAreAtMost31) {

@@ -39,14 +39,17 @@ bool ExistsConverted(const char* path) {
 bool WriteByte(OutputFile* file, uint8_t byte) {
     return PlatformFileSystem.writeFileByte(file, byte);
 }
+std::size_t WriteBytes(OutputFile* file, const uint8_t* bytes, std::size_t count) {
+    return PlatformFileSystem.writeFileBytes(file, bytes, count);
+}
 bool Close(OutputFile* file) { return PlatformFileSystem.closeFile(file); }
 bool RenameConverted(const char* from, const char* to) {
     return PlatformFileSystem.renameFile(Converted(from).c_str(), Converted(to).c_str());
 }
 
 const FileSystem ConvertingFileSystem = {
-    CreateDirectoryConverted, RemoveDirectoryConverted, OpenConverted,   WriteByte, Close,
-    DeleteConverted,          ExistsConverted,          RenameConverted,
+    CreateDirectoryConverted, RemoveDirectoryConverted, OpenConverted,   WriteByte,  Close,
+    DeleteConverted,          ExistsConverted,          RenameConverted, WriteBytes,
 };
 
 }  // namespace

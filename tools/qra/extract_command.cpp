@@ -31,13 +31,14 @@ bool PretendCreateDirectory(const char*) { return true; }
 bool PretendRemove(const char*) { return true; }
 OutputFile* PretendOpen(const char*) { return reinterpret_cast<OutputFile*>(&discardedFile); }
 bool PretendWrite(OutputFile*, uint8_t) { return true; }
+std::size_t PretendWriteBytes(OutputFile*, const uint8_t*, std::size_t count) { return count; }
 bool PretendClose(OutputFile*) { return true; }
 bool NothingExists(const char*) { return false; }
 bool PretendRename(const char*, const char*) { return true; }
 
 const FileSystem DiscardingFileSystem = {PretendCreateDirectory, PretendRemove, PretendOpen,
                                          PretendWrite,           PretendClose,  PretendRemove,
-                                         NothingExists,          PretendRename};
+                                         NothingExists,          PretendRename, PretendWriteBytes};
 
 struct RunContext {
     const Options* options;

@@ -1,0 +1,25 @@
+#pragma once
+
+// The output file of both platform tables: the C runtime's buffered stream, opened for binary
+// writing, with a buffer of its own that is large enough for whole runs of file content.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/file_system.h"
+
+// Bytes the stream gathers before it calls the system; a file smaller than this is written
+// by one call when it is closed.
+constexpr std::size_t OutputFileBufferSize = 64 * 1024;
+
+// Creates or empties the file at a path in the platform's own form; null on failure (also
+// when the buffer cannot be had).
+OutputFile* OpenBufferedOutputFile(const char* path);
+
+bool WriteBufferedOutputByte(OutputFile* file, uint8_t byte);
+
+// Returns the number of bytes written, fewer than count only on failure.
+std::size_t WriteBufferedOutputBytes(OutputFile* file, const uint8_t* bytes, std::size_t count);
+
+// Flushes, closes and releases the file; false when buffered bytes could not be written.
+bool CloseBufferedOutputFile(OutputFile* file);
