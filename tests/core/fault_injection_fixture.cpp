@@ -87,9 +87,10 @@ bool PassExists(const char* path) { return PlatformFileSystem.pathExists(path); 
 
 InjectedFaults TheInjectedFaults;
 
+// No bulk write: every byte goes through FailingWrite, so a fault can hit any one of them.
 const FileSystem FailingFileSystem = {
-    FailingCreateDirectory, PassRemoveDirectory, FailingOpen, FailingWrite,
-    FailingClose,           PassDelete,          PassExists,  FailingRename,
+    FailingCreateDirectory, PassRemoveDirectory, FailingOpen,   FailingWrite, FailingClose,
+    PassDelete,             PassExists,          FailingRename, nullptr,
 };
 
 std::size_t ContentBytes(ArchiveShape shape) { return Readme().size() + TopSize + ToolSize(shape); }
