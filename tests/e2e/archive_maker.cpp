@@ -21,24 +21,24 @@ constexpr std::size_t TrailerBytes = 44;
 
 }  // namespace
 
-ArchiveFiles CreateArchive(const ArchiveSpec& spec) {
-    const std::string passphraseFile = spec.outputStem + ".passphrase";
-    WriteText(passphraseFile, spec.passphrase + "\n");
+ArchiveFiles CreateArchive(const ArchivePlan& plan) {
+    const std::string passphraseFile = plan.outputStem + ".passphrase";
+    WriteText(passphraseFile, plan.passphrase + "\n");
     Options options;
     options.command = Command::Create;
-    options.stub = spec.stub;
-    options.decoder = spec.layout == Layout::Decoder;
-    options.output = spec.outputStem + (options.decoder ? "" : ".qra.exe");
+    options.stub = plan.stub;
+    options.decoder = plan.layout == Layout::Decoder;
+    options.output = plan.outputStem + (options.decoder ? "" : ".qra.exe");
     options.iterations = ArchiveIterations;
-    options.level = spec.level;
+    options.level = plan.level;
     options.passphraseFile = passphraseFile;
-    options.paths = spec.paths;
+    options.paths = plan.paths;
     const int status = RunCreate(options);
     DeleteFileA(passphraseFile.c_str());
-    EXPECT_EQ(status, ExitSuccess) << "qra create " << spec.outputStem;
+    EXPECT_EQ(status, ExitSuccess) << "qra create " << plan.outputStem;
     if (status != ExitSuccess) return {};
     if (options.decoder)
-        return {spec.outputStem + ".decoder.qra.exe", spec.outputStem + ".qra.exe"};
+        return {plan.outputStem + ".decoder.qra.exe", plan.outputStem + ".qra.exe"};
     return {options.output, ""};
 }
 

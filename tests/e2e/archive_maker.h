@@ -17,7 +17,7 @@ struct ArchiveFiles {
     std::string dataFile;    // the decoder's data file; empty for a self-contained archive
 };
 
-struct ArchiveSpec {
+struct ArchivePlan {
     std::string stub;        // the program that opens the archive
     std::string outputStem;  // folder and name: NAME.qra.exe or NAME.decoder.qra.exe
     Layout layout = Layout::SelfContained;
@@ -26,8 +26,8 @@ struct ArchiveSpec {
     int level = 9;
 };
 
-// Runs `qra create` on spec; fails the case (and returns empty paths) when it cannot.
-ArchiveFiles CreateArchive(const ArchiveSpec& spec);
+// Runs `qra create` on plan; fails the case (and returns empty paths) when it cannot.
+ArchiveFiles CreateArchive(const ArchivePlan& plan);
 
 // Inverts 16 bytes of the archive data at `fraction` (0 to 1) of its length: they no longer
 // decrypt to what was written, and the zlib stream fails at the latest at its check value.

@@ -27,11 +27,11 @@ class Collision : public EndToEndTest {
         WriteText(At("source\\report.txt"), NewReport);
         WriteBytes(At("source\\tail.bin"), NoiseBytes(3, 200000));
         MakeFolders(At("bin"));
-        ArchiveSpec spec;
-        spec.stub = Program();
-        spec.outputStem = At("bin\\clash");
-        spec.paths = {At("source\\notes"), At("source\\report.txt"), At("source\\tail.bin")};
-        archive = CreateArchive(spec);
+        ArchivePlan plan;
+        plan.stub = Program();
+        plan.outputStem = At("bin\\clash");
+        plan.paths = {At("source\\notes"), At("source\\report.txt"), At("source\\tail.bin")};
+        archive = CreateArchive(plan);
         ASSERT_FALSE(archive.executable.empty());
         MakeFolders(At("out"));
         WriteText(At("out\\report.txt"), OldReport);

@@ -56,12 +56,12 @@ ArchiveFiles EndToEndTest::MakeSampleArchive(const std::string& place, Layout la
     MakeFolders(At("source"));
     sampleTree = MakeSampleTree(At("source"), Program());
     MakeFolders(At(place));
-    ArchiveSpec spec;
-    spec.stub = Program(stub);
-    spec.outputStem = At(place + "\\sample");
-    spec.layout = layout;
-    spec.paths = {sampleTree};
-    return CreateArchive(spec);
+    ArchivePlan plan;
+    plan.stub = Program(stub);
+    plan.outputStem = At(place + "\\sample");
+    plan.layout = layout;
+    plan.paths = {sampleTree};
+    return CreateArchive(plan);
 }
 
 HWND WaitForPassphraseDialog(const ProgramRun& run) {

@@ -85,12 +85,12 @@ TEST_P(DamagedArchive, ShowsTheDecodingErrorAndLeavesNothing) {
     const std::string tree = MakeSampleTree(At("source"), Program());
     WriteBytes(At("source\\tail.bin"), NoiseBytes(5, 400000));
     MakeFolders(At("bin"));
-    ArchiveSpec spec;
-    spec.stub = Program();
-    spec.outputStem = At("bin\\sample");
-    spec.layout = GetParam();
-    spec.paths = {tree, At("source\\tail.bin")};
-    const ArchiveFiles archive = CreateArchive(spec);
+    ArchivePlan plan;
+    plan.stub = Program();
+    plan.outputStem = At("bin\\sample");
+    plan.layout = GetParam();
+    plan.paths = {tree, At("source\\tail.bin")};
+    const ArchiveFiles archive = CreateArchive(plan);
     ASSERT_FALSE(archive.executable.empty());
     const std::string dataFile = archive.dataFile.empty() ? archive.executable : archive.dataFile;
     DamageArchiveData(dataFile, 0.97);
@@ -121,11 +121,11 @@ TEST_F(OverLongPath, ShowsTheLengthMessageAndLeavesTheFolderAsItWas) {
     MakeFolders(At("source\\payload"));
     WriteText(At("source\\payload\\" + longName + ".txt"), "far down\r\n");
     MakeFolders(At("bin"));
-    ArchiveSpec spec;
-    spec.stub = Program();
-    spec.outputStem = At("bin\\long");
-    spec.paths = {At("source\\payload")};
-    const ArchiveFiles archive = CreateArchive(spec);
+    ArchivePlan plan;
+    plan.stub = Program();
+    plan.outputStem = At("bin\\long");
+    plan.paths = {At("source\\payload")};
+    const ArchiveFiles archive = CreateArchive(plan);
     ASSERT_FALSE(archive.executable.empty());
     // A folder whose path leaves room for "payload" but not for the file inside it.
     std::string deep = At("deep");

@@ -80,12 +80,12 @@ TEST_F(ProgressCancel, DuringALargeExtractionLeavesNothing) {
                    NoiseBytes(static_cast<uint32_t>(100 + i), LargeFileBytes));
     }
     MakeFolders(At("bin"));
-    ArchiveSpec spec;
-    spec.stub = Program();
-    spec.outputStem = At("bin\\large");
-    spec.paths = {tree};
-    spec.level = 0;  // stored: quick to make, and as long to decrypt as ever
-    const ArchiveFiles archive = CreateArchive(spec);
+    ArchivePlan plan;
+    plan.stub = Program();
+    plan.outputStem = At("bin\\large");
+    plan.paths = {tree};
+    plan.level = 0;  // stored: quick to make, and as long to decrypt as ever
+    const ArchiveFiles archive = CreateArchive(plan);
     ASSERT_FALSE(archive.executable.empty());
     MakeFolders(At("out"));
     WriteText(At("out\\kept.txt"), "was here before\r\n");
