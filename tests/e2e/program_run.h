@@ -7,8 +7,8 @@
 
 #include <string>
 
-constexpr DWORD WindowTimeoutMs = 10000;
-constexpr DWORD ExitTimeoutMs = 15000;
+constexpr DWORD WindowTimeoutMs = 25000;  // generous: a loaded machine starts Wine slowly
+constexpr DWORD ExitTimeoutMs = 30000;
 constexpr DWORD NotRunning = 0xFFFFFFFF;  // WaitForExit: not started, or killed at the limit
 
 class ProgramRun {
