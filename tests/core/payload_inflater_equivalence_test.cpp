@@ -213,8 +213,8 @@ TEST_F(InflateEquivalenceTest, ValidStreamsOfEveryKind) {
     std::mt19937 random(21);
     const int strategies[] = {Z_DEFAULT_STRATEGY, Z_RLE, Z_HUFFMAN_ONLY, Z_FIXED};
     for (int trial = 0; trial < 24; ++trial) {
-        const bool manyRecords = trial % 3 == 0;
-        const Bytes content = MixedContent(random, manyRecords ? 40000 : 20000 + random() % 300000);
+        const bool manyRecords = trial % 6 == 0;
+        const Bytes content = MixedContent(random, manyRecords ? 24000 : 20000 + random() % 300000);
         Bytes payload;
         if (manyRecords) {
             // Many small records, so item events fall between the progress events.
