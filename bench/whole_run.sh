@@ -51,7 +51,9 @@ fi
 payload_bytes=$(du -sb --apparent-size "$work/payload" | cut -f1)
 printf '# payload_bytes %s\n# qra_archive_bytes %s\n# 7z_archive_bytes %s\n' "$payload_bytes" \
   "$(stat -c%s "$work/bench.qra.exe")" "$(stat -c%s "$work/bench.7z")" >>"$tsv"
-printf '# files %s\n' "$(find "$work/payload" -type f | wc -l)" >>"$tsv"
+# Items: the files and folders the archive holds, each one node on the run's created list.
+printf '# files %s\n# items %s\n' "$(find "$work/payload" -type f | wc -l)" \
+  "$(cd "$work/payload" && find "${tops[@]}" | wc -l)" >>"$tsv"
 
 # Runs a command under GNU time; appends name, round, wall seconds and peak memory.
 measure() {
@@ -117,8 +119,9 @@ if [ "$large" = 1 ]; then
     (cd "$work/large" && "$qra" create -o "$work/large.qra.exe" --stub "$stub" --level 1 \
       --passphrase-file "$passphrase_file" a b c d)
   fi
-  printf '# large_payload_bytes %s\n# large_archive_bytes %s\n' "$((payload_bytes * 4))" \
-    "$(stat -c%s "$work/large.qra.exe")" >>"$tsv"
+  printf '# large_payload_bytes %s\n# large_archive_bytes %s\n# large_items %s\n' \
+    "$((payload_bytes * 4))" "$(stat -c%s "$work/large.qra.exe")" \
+    "$(cd "$work/large" && find -L a b c d | wc -l)" >>"$tsv"
   fresh "$work/out-large"
   measure qra_extract_tmpfs_1gib 1 "$qra" extract -C "$work/out-large" \
     --passphrase-file "$passphrase_file" "$work/large.qra.exe"
