@@ -1,8 +1,10 @@
 // Speed of the cryptographic primitives beside Nettle and OpenSSL, in the same binary.
-// Native only; the peers are never linked into the product.
+// Native only; the peers are never linked into the product. scripts/bench.sh runs it with
+// repetitions in random order and prints the ratios (bench/summarize.py).
 #include <benchmark/benchmark.h>
 #include <nettle/cast128.h>
 #include <nettle/sha1.h>
+#include <openssl/cast.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 #include <openssl/sha.h>
@@ -16,18 +18,33 @@
 #include "crypto/cast5.h"
 #include "crypto/key_derivation.h"
 #include "crypto/sha1.h"
+#include "crypto/sha1_compress.h"
 
 namespace {
 
 const uint8_t kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 constexpr std::size_t kBlocks = 2048;  // 1 MiB per iteration
+constexpr int kRounds = 65535;         // the largest iteration count a trailer holds
+
+// The same pseudo-random bytes for every cipher: what an archive's blocks look like.
+std::vector<uint8_t> CipherText() {
+    std::vector<uint8_t> bytes(kBlocks * BlockSize);
+    uint32_t state = 1;
+    for (uint8_t& b : bytes) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(state >> 16);
+    }
+    return bytes;
+}
+
+// --- one CAST5 block: chained, so each call waits for the one before (latency)
 
 void OurCast5Encrypt(benchmark::State& state) {
     Cast5Context context;
     Cast5KeySetup(&context, kKey);
     uint8_t block[8] = {};
     for (auto _ : state) {
-        Cast5Encrypt(&context, block, block);  // chained: measures latency
+        Cast5Encrypt(&context, block, block);
         benchmark::DoNotOptimize(block);
     }
 }
@@ -44,11 +61,25 @@ void NettleCast128Encrypt(benchmark::State& state) {
 }
 BENCHMARK(NettleCast128Encrypt);
 
+void OpenSslCast5Encrypt(benchmark::State& state) {
+    CAST_KEY key;
+    CAST_set_key(&key, 16, kKey);
+    uint8_t block[8] = {};
+    for (auto _ : state) {
+        CAST_ecb_encrypt(block, block, &key, CAST_ENCRYPT);
+        benchmark::DoNotOptimize(block);
+    }
+}
+BENCHMARK(OpenSslCast5Encrypt);
+
+// --- block decryption against CFB-64 decryption by the peers, 1 MiB per iteration
+
 void OurDecryptBlock(benchmark::State& state) {
     Cast5Context context;
     Cast5KeySetup(&context, kKey);
     ArchiveTrailer trailer = {};
-    std::vector<uint8_t> input(kBlocks * BlockSize, 0x5A), output(input.size());
+    const std::vector<uint8_t> input = CipherText();
+    std::vector<uint8_t> output(input.size());
     for (auto _ : state) {
         for (std::size_t n = 0; n < kBlocks; ++n) {
             DecryptBlock(&trailer, &context, static_cast<uint32_t>(n), &input[n * BlockSize],
@@ -64,7 +95,8 @@ BENCHMARK(OurDecryptBlock);
 void NettleCfbDecrypt(benchmark::State& state) {
     cast128_ctx context;
     cast128_set_key(&context, kKey);
-    std::vector<uint8_t> input(kBlocks * BlockSize, 0x5A), output(input.size());
+    const std::vector<uint8_t> input = CipherText();
+    std::vector<uint8_t> output(input.size());
     for (auto _ : state) {
         uint8_t iv[8] = {};
         for (std::size_t at = 0; at < input.size(); at += 8) {
@@ -91,7 +123,8 @@ void OpenSslCast5CfbDecrypt(benchmark::State& state) {
     }
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
     const uint8_t iv[8] = {};
-    std::vector<uint8_t> input(kBlocks * BlockSize, 0x5A), output(input.size() + 16);
+    const std::vector<uint8_t> input = CipherText();
+    std::vector<uint8_t> output(input.size() + 16);
     for (auto _ : state) {
         EVP_DecryptInit_ex(context, cipher, nullptr, kKey, iv);
         int length = 0;
@@ -105,7 +138,22 @@ void OpenSslCast5CfbDecrypt(benchmark::State& state) {
 }
 BENCHMARK(OpenSslCast5CfbDecrypt);
 
-void OurSha1Update(benchmark::State& state) {
+// --- SHA-1 updates of one size
+
+// The compression the machine gives (the SHA extensions where there are any), or the
+// portable one for the second entry of each pair below.
+class Compression {
+   public:
+    explicit Compression(bool portable)
+        : before_(portable ? Sha1UseCompressor(Sha1CompressPortable) : Sha1ActiveCompressor()) {}
+    ~Compression() { Sha1UseCompressor(before_); }
+
+   private:
+    Sha1Compressor before_;
+};
+
+void Sha1UpdateWith(benchmark::State& state, bool portable) {
+    const Compression compression(portable);
     const std::vector<uint8_t> data(static_cast<std::size_t>(state.range(0)), 0x61);
     Sha1Context context = {};
     Sha1Init(&context);
@@ -113,7 +161,12 @@ void OurSha1Update(benchmark::State& state) {
     benchmark::DoNotOptimize(Sha1Final(&context));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
+
+void OurSha1Update(benchmark::State& state) { Sha1UpdateWith(state, false); }
 BENCHMARK(OurSha1Update)->Arg(1)->Arg(9)->Arg(101)->Arg(1 << 20);
+
+void OurSha1UpdatePortable(benchmark::State& state) { Sha1UpdateWith(state, true); }
+BENCHMARK(OurSha1UpdatePortable)->Arg(1)->Arg(9)->Arg(101)->Arg(1 << 20);
 
 void NettleSha1Update(benchmark::State& state) {
     const std::vector<uint8_t> data(static_cast<std::size_t>(state.range(0)), 0x61);
@@ -141,19 +194,28 @@ void OpenSslSha1Update(benchmark::State& state) {
 }
 BENCHMARK(OpenSslSha1Update)->Arg(1)->Arg(9)->Arg(101)->Arg(1 << 20);
 
-// The key check as the OK button runs it: 65,535 rounds of passphrase and counter byte.
-void OurCheckPassphrase(benchmark::State& state) {
+// --- the key check as the OK button runs it: 65,535 rounds of passphrase and counter byte,
+// with 8-, 100- and 765-byte passphrases (765: the field's 255 characters of 3 UTF-8 bytes)
+
+void CheckPassphraseWith(benchmark::State& state, bool portable) {
+    const Compression compression(portable);
     const std::string passphrase(static_cast<std::size_t>(state.range(0)), 'p');
     ArchiveTrailer trailer = {};
-    trailer.iterationCount = 65535;
+    trailer.iterationCount = kRounds;
     for (auto _ : state) {
         Cast5Context* key = nullptr;
         benchmark::DoNotOptimize(CheckPassphrase(passphrase.c_str(), &trailer, &key));
         ReleaseKeySchedule(key);
     }
 }
+
+void OurCheckPassphrase(benchmark::State& state) { CheckPassphraseWith(state, false); }
 BENCHMARK(OurCheckPassphrase)->Arg(8)->Arg(100)->Arg(765)->Unit(benchmark::kMillisecond);
 
+void OurCheckPassphrasePortable(benchmark::State& state) { CheckPassphraseWith(state, true); }
+BENCHMARK(OurCheckPassphrasePortable)->Arg(8)->Arg(100)->Arg(765)->Unit(benchmark::kMillisecond);
+
+// The peers fed exactly the same pieces: salt, then passphrase and counter byte per round.
 void OpenSslSameDerivation(benchmark::State& state) {
     const std::string passphrase(static_cast<std::size_t>(state.range(0)), 'p');
     const uint8_t salt[8] = {};
@@ -162,7 +224,7 @@ void OpenSslSameDerivation(benchmark::State& state) {
         SHA1_Init(&context);
         SHA1_Update(&context, salt, 8);
         uint8_t counter = 0;
-        for (int round = 0; round < 65535; ++round, ++counter) {
+        for (int round = 0; round < kRounds; ++round, ++counter) {
             SHA1_Update(&context, passphrase.data(), passphrase.size());
             SHA1_Update(&context, &counter, 1);
         }
@@ -172,6 +234,26 @@ void OpenSslSameDerivation(benchmark::State& state) {
     }
 }
 BENCHMARK(OpenSslSameDerivation)->Arg(8)->Arg(100)->Arg(765)->Unit(benchmark::kMillisecond);
+
+void NettleSameDerivation(benchmark::State& state) {
+    const std::string passphrase(static_cast<std::size_t>(state.range(0)), 'p');
+    const uint8_t salt[8] = {};
+    for (auto _ : state) {
+        sha1_ctx context;
+        sha1_init(&context);
+        sha1_update(&context, 8, salt);
+        uint8_t counter = 0;
+        for (int round = 0; round < kRounds; ++round, ++counter) {
+            sha1_update(&context, passphrase.size(),
+                        reinterpret_cast<const uint8_t*>(passphrase.data()));
+            sha1_update(&context, 1, &counter);
+        }
+        uint8_t digest[20];
+        sha1_digest(&context, 20, digest);
+        benchmark::DoNotOptimize(digest);
+    }
+}
+BENCHMARK(NettleSameDerivation)->Arg(8)->Arg(100)->Arg(765)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
