@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "crypto/secure_wipe.h"
 #include "resources/resource_ids.h"
 #include "shell/centre_window.h"
 #include "shell/module_instance.h"
@@ -108,6 +109,9 @@ Status RunWithProgress(HWND ownerWindow, WorkRoutine workRoutine, void* workArg)
         status = ErrorUserAbort;  // closed before the work began
     }
     CloseHandle(task->workDone);
+    // The lines held parts of the user's paths.
+    SecureWipe(&task->itemLine, sizeof task->itemLine);
+    SecureWipe(&task->folderLine, sizeof task->folderLine);
     delete task;
     return status;
 }

@@ -4,15 +4,28 @@
 // The shell headers bring windows.h, which commctrl.h needs first.
 #include <commctrl.h>
 
+#include <cstring>
+
 #include "crypto/secure_wipe.h"
 #include "resources/resource_ids.h"
 #include "shell/current_item_lines.h"
 
 namespace {
 
-Status SetLine(HWND dialogWindow, int controlId, const char* text) {
+// True when the line shows text already; otherwise remembers text as what it will show.
+bool AlreadyShown(ShownLine* line, const char* text) {
+    if (line->known && std::strcmp(line->text, text) == 0) return true;
+    const std::size_t length = std::strlen(text);
+    line->known = length < sizeof line->text;
+    if (line->known) std::memcpy(line->text, text, length + 1);
+    return false;
+}
+
+Status SetLine(HWND dialogWindow, int controlId, ShownLine ProgressTask::*line, const char* text) {
     ProgressTask* task = FindProgressTask(dialogWindow);
-    if (task != nullptr) SetWindowTextA(GetDlgItem(task->dialogWindow, controlId), text);
+    if (task != nullptr && !AlreadyShown(&(task->*line), text)) {
+        SetWindowTextA(GetDlgItem(task->dialogWindow, controlId), text);
+    }
     return StatusOk;
 }
 
@@ -36,11 +49,11 @@ int32_t IsCancelRequested(HWND dialogWindow) {
 }
 
 Status SetItemLine(HWND dialogWindow, const char* text) {
-    return SetLine(dialogWindow, IDC_PROGRESS_ITEM_LINE, text);
+    return SetLine(dialogWindow, IDC_PROGRESS_ITEM_LINE, &ProgressTask::itemLine, text);
 }
 
 Status SetFolderLine(HWND dialogWindow, const char* text) {
-    return SetLine(dialogWindow, IDC_PROGRESS_FOLDER_LINE, text);
+    return SetLine(dialogWindow, IDC_PROGRESS_FOLDER_LINE, &ProgressTask::folderLine, text);
 }
 
 void ShowCurrentItem(HWND dialogWindow, const char* format, const char* path,

@@ -11,6 +11,15 @@
 #include "shell/progress_dialog.h"
 
 constexpr UINT_PTR ProgressTimerId = 100;
+constexpr unsigned ShownLineSize = 1000;  // the longest line ShowCurrentItem builds
+
+// The text the worker last put into one of the two lines. Every send waits for the dialog
+// thread, which repaints the line, so a line that would not change is not sent again: items
+// of one folder share their folder line. Worker thread only.
+struct ShownLine {
+    bool known = true;              // false: the text was too long to keep, send the next one
+    char text[ShownLineSize] = {};  // the controls start empty
+};
 constexpr UINT ProgressTimerPeriodMs = 75;
 
 struct ProgressTask {
@@ -28,6 +37,8 @@ struct ProgressTask {
     // Set once by the dialog thread, read by the worker.
     std::atomic<int32_t> cancelRequested{0};
     HKL inputLayout = nullptr;  // keyboard layout of the thread that called RunWithProgress
+    ShownLine itemLine;         // control 1041
+    ShownLine folderLine;       // control 1012
 };
 
 // The record bound to a dialog window, or null (no record, or the window is gone).

@@ -293,6 +293,49 @@ TEST_F(ProgressDialogTest, ShowCurrentItemFillsBothLines) {
     EXPECT_EQ(RunWithProgress(nullptr, ShowItems, nullptr), StatusOk);
 }
 
+// Counts the texts that reach the folder line, through its window procedure.
+std::atomic<int> folderTextsSent{0};
+WNDPROC folderLineProcedure = nullptr;
+
+LRESULT CALLBACK CountFolderTexts(HWND line, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETTEXT) ++folderTextsSent;
+    return CallWindowProcA(folderLineProcedure, line, message, wParam, lParam);
+}
+
+Status ShowItemsOfOneFolder(HWND dialog, void*) {
+    HWND folderLine = GetDlgItem(dialog, IDC_PROGRESS_FOLDER_LINE);
+    folderLineProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(folderLine, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountFolderTexts)));
+    EXPECT_NE(folderLineProcedure, nullptr);
+
+    // Files of one folder: the item line follows each, the folder line is sent once.
+    for (const char* path : {"C:\\out\\docs\\a.txt", "C:\\out\\docs\\b.txt", "C:\\out\\docs\\c"}) {
+        ShowCurrentItem(dialog, FolderFormat, path, 0);
+        EXPECT_EQ(ControlText(dialog, IDC_PROGRESS_ITEM_LINE), std::string(path).substr(12));
+        EXPECT_EQ(ControlText(dialog, IDC_PROGRESS_FOLDER_LINE), "To 'docs'");
+    }
+    EXPECT_EQ(folderTextsSent.load(), 1);
+    // Away and back: both are sent.
+    SetFolderLine(dialog, "elsewhere");
+    ShowCurrentItem(dialog, FolderFormat, "C:\\out\\docs\\d.txt", 0);
+    EXPECT_EQ(ControlText(dialog, IDC_PROGRESS_FOLDER_LINE), "To 'docs'");
+    EXPECT_EQ(folderTextsSent.load(), 3);
+    // A text too long to keep is sent every time, and so is the one after it.
+    const std::string longText(CurrentItemBufferSize + 20, 'x');
+    SetFolderLine(dialog, longText.c_str());
+    SetFolderLine(dialog, longText.c_str());
+    SetFolderLine(dialog, "To 'docs'");
+    EXPECT_EQ(ControlText(dialog, IDC_PROGRESS_FOLDER_LINE), "To 'docs'");
+    EXPECT_EQ(folderTextsSent.load(), 6);
+
+    SetWindowLongPtrA(folderLine, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(folderLineProcedure));
+    return StatusOk;
+}
+
+TEST_F(ProgressDialogTest, UnchangedLineIsNotSentAgain) {
+    EXPECT_EQ(RunWithProgress(nullptr, ShowItemsOfOneFolder, nullptr), StatusOk);
+}
+
 struct CloseRun {
     bool sendClose = false;
     std::atomic<bool> finished{false};
