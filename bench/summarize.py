@@ -131,6 +131,8 @@ def whole_tables(runs, facts, out):
         ("limit", "composed limit: decryption + inflate"),
         ("wine_ok_to_exit", "Windows program under Wine, OK to exit"),
         ("wine_launch_to_exit", "Windows program under Wine, start to exit"),
+        ("wine_qra_extract", "`qra.exe extract` under Wine (the program's build, no dialogs)"),
+        ("wine_qra_test", "`qra.exe test` under Wine (the same, nothing written)"),
     ]
     for key, label in rows:
         if key in runs:
@@ -163,8 +165,11 @@ def whole_tables(runs, facts, out):
                         f"created list, {per_item:.0f} bytes per item", big < 16))
     if "wine_ok_to_exit" in runs:
         ratio = med("wine_ok_to_exit") / med("qra_extract_tmpfs")
-        targets.append((f"Windows program under Wine within 1.5x of `qra extract`: "
-                        f"{ratio:.1f}x its time", ratio <= 1.5))
+        text = f"Windows program under Wine within 1.5x of `qra extract`: {ratio:.1f}x its time"
+        if "wine_qra_extract" in runs:
+            text += (f" (`qra.exe extract` under the same Wine: "
+                     f"{med('wine_qra_extract') / med('qra_extract_tmpfs'):.1f}x)")
+        targets.append((text, ratio <= 1.5))
     return targets
 
 

@@ -23,6 +23,7 @@ qra="$build/tools/qra/qra"
 limit="$build/bench/extraction_limit"
 stub="$root/build/program/shell/ZEMqra.exe"
 driver="$build/program_driver.exe"
+qra_exe="$root/build/program/tools/qra/qra.exe"
 mkdir -p "$work" "$disk" "$results"
 tsv="$results/whole.tsv"
 printf 'run\tround\tseconds\tpeak_kib\n' >"$tsv"
@@ -146,6 +147,19 @@ for round in \$(seq $wine_rounds); do
     echo "whole run: the Windows program's output differs from the payload" >&2
     exit 1
   fi
+  # The same core without the dialogs: qra.exe of the program's build, under the same Wine.
+  rm -rf '$work/out-wine' && mkdir '$work/out-wine'
+  started=\$(date +%s.%N)
+  wine '$qra_exe' extract -C '$windows_work\\out-wine' --passphrase-file '$windows_work\\pass.txt' \
+    '$windows_work\\bench.qra.exe' >/dev/null
+  ended=\$(date +%s.%N)
+  printf 'wine_qra_extract\t%s\t%s\t\n' \$round \$(awk "BEGIN {print \$ended - \$started}") >>'$tsv'
+  # And nothing written: what is left is the pipeline itself, 32-bit, under Wine.
+  started=\$(date +%s.%N)
+  wine '$qra_exe' test --passphrase-file '$windows_work\\pass.txt' '$windows_work\\bench.qra.exe' \
+    >/dev/null
+  ended=\$(date +%s.%N)
+  printf 'wine_qra_test\t%s\t%s\t\n' \$round \$(awk "BEGIN {print \$ended - \$started}") >>'$tsv'
 done
 rm -rf '$work/out-wine'
 EOF

@@ -178,35 +178,54 @@ TEST_F(ProgressDialogTest, SetProgressReachesTheBar) {
     EXPECT_EQ(RunWithProgress(nullptr, MoveTheBar, nullptr), StatusOk);
 }
 
-// Counts what reaches the bar, through its window procedure.
-std::atomic<int> barPositionsSent{0};
-WNDPROC barProcedure = nullptr;
+// Counts one kind of message reaching a control, through its window procedure, while it
+// lives. One at a time: the window procedure finds it through a single slot.
+class MessageCounter {
+   public:
+    MessageCounter(HWND control, UINT message) : control_(control), message_(message) {
+        active_ = this;
+        original_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Count)));
+        EXPECT_NE(original_, nullptr);
+    }
+    ~MessageCounter() {
+        SetWindowLongPtrA(control_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+        active_ = nullptr;
+    }
+    MessageCounter(const MessageCounter&) = delete;
+    MessageCounter& operator=(const MessageCounter&) = delete;
 
-LRESULT CALLBACK CountBarPositions(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == PBM_SETPOS) ++barPositionsSent;
-    return CallWindowProcA(barProcedure, bar, message, wParam, lParam);
-}
+    int count() const { return count_.load(); }
+
+   private:
+    static LRESULT CALLBACK Count(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == active_->message_) ++active_->count_;
+        return CallWindowProcA(active_->original_, window, message, wParam, lParam);
+    }
+
+    static MessageCounter* active_;
+    HWND control_;
+    UINT message_;
+    WNDPROC original_ = nullptr;
+    std::atomic<int> count_{0};
+};
+MessageCounter* MessageCounter::active_ = nullptr;
 
 Status RepeatEqualValues(HWND dialog, void*) {
-    HWND bar = GetDlgItem(dialog, IDC_PROGRESS_BAR);
-    barProcedure = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountBarPositions)));
-    EXPECT_NE(barProcedure, nullptr);
+    const MessageCounter barPositionsSent(GetDlgItem(dialog, IDC_PROGRESS_BAR), PBM_SETPOS);
 
     SetProgress(dialog, 50, 0);
     EXPECT_TRUE(WaitUntil([dialog] { return BarPosition(dialog) == 50; }));
-    const int sent = barPositionsSent;
+    const int sent = barPositionsSent.count();
     EXPECT_GE(sent, 1);
     for (int i = 0; i < 40; ++i) {  // about six timer periods of the same value
         SetProgress(dialog, 50, 0);
         Sleep(10);
     }
-    EXPECT_EQ(barPositionsSent.load(), sent);
+    EXPECT_EQ(barPositionsSent.count(), sent);
     SetProgress(dialog, 51, 0);
     EXPECT_TRUE(WaitUntil([dialog] { return BarPosition(dialog) == 51; }));
-    EXPECT_EQ(barPositionsSent.load(), sent + 1);
-
-    SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(barProcedure));
+    EXPECT_EQ(barPositionsSent.count(), sent + 1);
     return StatusOk;
 }
 
@@ -293,20 +312,8 @@ TEST_F(ProgressDialogTest, ShowCurrentItemFillsBothLines) {
     EXPECT_EQ(RunWithProgress(nullptr, ShowItems, nullptr), StatusOk);
 }
 
-// Counts the texts that reach the folder line, through its window procedure.
-std::atomic<int> folderTextsSent{0};
-WNDPROC folderLineProcedure = nullptr;
-
-LRESULT CALLBACK CountFolderTexts(HWND line, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SETTEXT) ++folderTextsSent;
-    return CallWindowProcA(folderLineProcedure, line, message, wParam, lParam);
-}
-
 Status ShowItemsOfOneFolder(HWND dialog, void*) {
-    HWND folderLine = GetDlgItem(dialog, IDC_PROGRESS_FOLDER_LINE);
-    folderLineProcedure = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(folderLine, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountFolderTexts)));
-    EXPECT_NE(folderLineProcedure, nullptr);
+    const MessageCounter folderTextsSent(GetDlgItem(dialog, IDC_PROGRESS_FOLDER_LINE), WM_SETTEXT);
 
     // Files of one folder: the item line follows each, the folder line is sent once.
     for (const char* path : {"C:\\out\\docs\\a.txt", "C:\\out\\docs\\b.txt", "C:\\out\\docs\\c"}) {
@@ -314,21 +321,19 @@ Status ShowItemsOfOneFolder(HWND dialog, void*) {
         EXPECT_EQ(ControlText(dialog, IDC_PROGRESS_ITEM_LINE), std::string(path).substr(12));
         EXPECT_EQ(ControlText(dialog, IDC_PROGRESS_FOLDER_LINE), "To 'docs'");
     }
-    EXPECT_EQ(folderTextsSent.load(), 1);
+    EXPECT_EQ(folderTextsSent.count(), 1);
     // Away and back: both are sent.
     SetFolderLine(dialog, "elsewhere");
     ShowCurrentItem(dialog, FolderFormat, "C:\\out\\docs\\d.txt", 0);
     EXPECT_EQ(ControlText(dialog, IDC_PROGRESS_FOLDER_LINE), "To 'docs'");
-    EXPECT_EQ(folderTextsSent.load(), 3);
+    EXPECT_EQ(folderTextsSent.count(), 3);
     // A text too long to keep is sent every time, and so is the one after it.
     const std::string longText(CurrentItemBufferSize + 20, 'x');
     SetFolderLine(dialog, longText.c_str());
     SetFolderLine(dialog, longText.c_str());
     SetFolderLine(dialog, "To 'docs'");
     EXPECT_EQ(ControlText(dialog, IDC_PROGRESS_FOLDER_LINE), "To 'docs'");
-    EXPECT_EQ(folderTextsSent.load(), 6);
-
-    SetWindowLongPtrA(folderLine, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(folderLineProcedure));
+    EXPECT_EQ(folderTextsSent.count(), 6);
     return StatusOk;
 }
 
