@@ -30,7 +30,10 @@ std::size_t WriteBufferedOutputBytes(OutputFile* file, const uint8_t* bytes, std
 }
 
 bool CloseBufferedOutputFile(OutputFile* file) {
+    // Flushed on its own first: some runtimes' fclose drops the error of its last write (Wine's
+    // msvcrt does), and a full disk would pass for a file written whole.
+    const bool flushed = std::fflush(file->stream) == 0;
     const bool closed = std::fclose(file->stream) == 0;
     std::free(file);
-    return closed;
+    return flushed && closed;
 }

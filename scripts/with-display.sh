@@ -11,8 +11,17 @@ export WINEPREFIX="$prefix_dir" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="
 display_file=$(mktemp)
 xvfb_pid=
 
+# A tmpfs that an end-to-end case mounted into the prefix and could not unmount (it was killed)
+# would keep the prefix from being removed.
+unmount_case_disks() {
+  [ -r /proc/self/mountinfo ] || return 0
+  awk -v prefix="$WINEPREFIX/" 'index($5, prefix) == 1 { print $5 }' /proc/self/mountinfo |
+    sort -r | while read -r disk; do umount -l "$disk" 2>/dev/null || true; done
+}
+
 cleanup() {
   wineserver -k 2>/dev/null || true
+  unmount_case_disks
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   rm -f "$display_file"
 }
@@ -27,6 +36,7 @@ for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
 [ -s "$display_file" ] || { echo "with-display: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$display_file")"
 
+unmount_case_disks
 rm -rf "$WINEPREFIX"
 # One persistent wineserver for the whole run, started before the prefix is made, so that
 # Wine's services start once, away from the tests' output, and every test process starts fast.

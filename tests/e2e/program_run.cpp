@@ -11,9 +11,10 @@ std::string FolderOf(const std::string& path) {
 
 struct DialogSearch {
     DWORD processId;
-    const char* caption;  // null: every visible window, collected into `captions`
+    const char* caption;  // null: every visible window, collected into `captions` and `dialogs`
     HWND found;
     std::string captions;
+    std::vector<HWND> dialogs;
 };
 
 BOOL CALLBACK MatchProgramWindow(HWND window, LPARAM parameter) {
@@ -23,6 +24,7 @@ BOOL CALLBACK MatchProgramWindow(HWND window, LPARAM parameter) {
     if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
     if (search->caption == nullptr) {
         search->captions += "'" + WindowText(window) + "' ";
+        if (ClassName(window) == "#32770") search->dialogs.push_back(window);
         return TRUE;
     }
     if (ClassName(window) != "#32770" || WindowText(window) != search->caption) return TRUE;
@@ -69,7 +71,7 @@ ProgramRun::~ProgramRun() {
 
 HWND ProgramRun::FindDialog(const char* caption) const {
     if (process_ == nullptr) return nullptr;
-    DialogSearch search = {processId_, caption, nullptr, {}};
+    DialogSearch search = {processId_, caption, nullptr, {}, {}};
     EnumWindows(MatchProgramWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -80,9 +82,16 @@ HWND ProgramRun::WaitForDialog(const char* caption, DWORD timeoutMs) const {
     return found;
 }
 
+std::vector<HWND> ProgramRun::VisibleDialogs() const {
+    if (process_ == nullptr) return {};
+    DialogSearch search = {processId_, nullptr, nullptr, {}, {}};
+    EnumWindows(MatchProgramWindow, reinterpret_cast<LPARAM>(&search));
+    return search.dialogs;
+}
+
 std::string ProgramRun::VisibleCaptions() const {
     if (process_ == nullptr) return "(not started)";
-    DialogSearch search = {processId_, nullptr, nullptr, {}};
+    DialogSearch search = {processId_, nullptr, nullptr, {}, {}};
     EnumWindows(MatchProgramWindow, reinterpret_cast<LPARAM>(&search));
     return search.captions.empty() ? "(none)" : search.captions;
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 constexpr DWORD WindowTimeoutMs = 25000;  // generous: a loaded machine starts Wine slowly
 constexpr DWORD ExitTimeoutMs = 30000;
@@ -28,6 +29,8 @@ class ProgramRun {
     HWND FindDialog(const char* caption) const;
     // The same, waiting up to timeoutMs (null after it, or once the program has ended).
     HWND WaitForDialog(const char* caption, DWORD timeoutMs = WindowTimeoutMs) const;
+    // Every visible top-level dialog of the program (message boxes too), in no set order.
+    std::vector<HWND> VisibleDialogs() const;
     // Captions of the program's visible top-level windows, for failure messages.
     std::string VisibleCaptions() const;
 
