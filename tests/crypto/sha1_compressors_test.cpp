@@ -13,6 +13,7 @@
 #include "crypto/key_derivation.h"
 #include "crypto/sha1.h"
 #include "crypto/sha1_compress.h"
+#include "tests/crypto/sha1_published_messages.h"
 #include "tests/support/hex.h"
 
 namespace {
@@ -53,19 +54,8 @@ std::string DigestInPieces(const std::vector<uint8_t>& message, std::mt19937* ra
 }
 
 TEST_P(Sha1CompressionTest, PublishedDigests) {
-    struct Case {
-        std::string message;
-        const char* digest;
-    };
-    const Case cases[] = {
-        {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
-        {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
-        {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
-    };
     std::mt19937 random(5);
-    for (const Case& c : cases) {
+    for (const Sha1PublishedMessage& c : Sha1PublishedMessages()) {
         const std::vector<uint8_t> message(c.message.begin(), c.message.end());
         EXPECT_EQ(DigestInPieces(message, nullptr), c.digest) << c.message.size();
         EXPECT_EQ(DigestInPieces(message, &random), c.digest) << c.message.size() << " in pieces";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/crypto/sha1_published_messages.h"
 #include "tests/support/hex.h"
 
 namespace {
@@ -35,18 +36,7 @@ std::vector<uint8_t> Pattern(std::size_t size) {
 }
 
 TEST(Sha1, PublishedMessages) {
-    struct Case {
-        std::string message;
-        const char* digest;
-    };
-    const Case cases[] = {
-        {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
-        {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
-        {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
-    };
-    for (const Case& c : cases) {
+    for (const Sha1PublishedMessage& c : Sha1PublishedMessages()) {
         EXPECT_EQ(DigestOf(Bytes(c.message)), c.digest) << "length " << c.message.size();
     }
 }
