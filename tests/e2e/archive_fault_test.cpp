@@ -124,6 +124,10 @@ TEST_P(ArchiveFaultThroughTheProgram, ExtractsTheTreeOrShowsAMessageAndChangesNo
 
 const Expected NotValid{Ending::Message, NotValidCaption, NotValidText};
 const Expected DecodingError{Ending::Message, "<data>", DecodingErrorText};
+// Data that decrypts to noise once the stream has begun: inflate may turn some of it into
+// records before it fails, and then the writer may stop first, captioned with such a record's
+// name, or because the name runs over its field.
+const Expected NoiseAfterGoodData{Ending::Message, "", DecodingErrorText, OverLengthText};
 const Expected Refused{Ending::WrongPassphrase, "", ""};
 const Expected Extracted{Ending::Extracted, "", ""};
 const Expected MaybeHarmless{Ending::ExtractedOrMessage, "", ""};
@@ -153,11 +157,11 @@ std::vector<ArchiveFault> Truncations() {
         add(decoder ? "DecoderNoDataLeft" : "NoDataLeft", Damage::CutKeepingTrailer, FirstBlock,
             DecodingError);
         add(decoder ? "DecoderDataCutAtMiddleBlock" : "DataCutAtMiddleBlock",
-            Damage::CutKeepingTrailer, MiddleBlock, DecodingError);
+            Damage::CutKeepingTrailer, MiddleBlock, NoiseAfterGoodData);
         add(decoder ? "DecoderDataCutInsideMiddleBlock" : "DataCutInsideMiddleBlock",
-            Damage::CutKeepingTrailer, InsideMiddleBlock, DecodingError);
+            Damage::CutKeepingTrailer, InsideMiddleBlock, NoiseAfterGoodData);
         add(decoder ? "DecoderLastBlockMissing" : "LastBlockMissing", Damage::CutKeepingTrailer,
-            LastBlock, DecodingError);
+            LastBlock, NoiseAfterGoodData);
     }
     return faults;
 }
@@ -186,9 +190,9 @@ std::vector<ArchiveFault> BitFlips() {
         // stream's last byte (its check value: the damage shows only at the very end), and
         // padding after the stream.
         {"FlipInFirstDataByte", self, flip, FirstBlock, 0, DecodingError},
-        {"FlipAtAQuarterOfTheData", self, flip, StreamQuarter, 3, DecodingError},
-        {"FlipAtHalfTheData", self, flip, StreamHalf, 5, DecodingError},
-        {"FlipAtThreeQuartersOfTheData", self, flip, StreamThreeQuarters, 7, DecodingError},
+        {"FlipAtAQuarterOfTheData", self, flip, StreamQuarter, 3, NoiseAfterGoodData},
+        {"FlipAtHalfTheData", self, flip, StreamHalf, 5, NoiseAfterGoodData},
+        {"FlipAtThreeQuartersOfTheData", self, flip, StreamThreeQuarters, 7, NoiseAfterGoodData},
         {"FlipInLastStreamByte", self, flip, LastStreamByte, 4, DecodingError},
         {"FlipInPadding", self, flip, Padding, 1, MaybeHarmless},
     };

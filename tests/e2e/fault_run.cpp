@@ -298,8 +298,9 @@ void FaultRunTest::RunAndCheck(const ArchiveFiles& archive, const std::string& o
         Expand(expected.caption, DataFileOf(archive), WithBackslash(output));
     const std::string text = Expand(expected.text, DataFileOf(archive), WithBackslash(output));
     const auto matches = [&](const ShownMessage& message) {
-        return (caption.empty() || message.caption == caption) &&
-               (text.empty() || message.text == text);
+        return ((caption.empty() || message.caption == caption) &&
+                (text.empty() || message.text == text)) ||
+               (!expected.otherText.empty() && message.text == expected.otherText);
     };
     switch (expected.ending) {
         case Ending::Extracted:

@@ -20,6 +20,8 @@ constexpr char NotValidCaption[] = "ZEM Error";
 constexpr char NotValidText[] = "This is not a valid ZEM QRA file!";
 constexpr char DecodingErrorText[] = "Error decoding file";
 constexpr char CannotReplaceCaption[] = "Could not write to file!";
+constexpr char OverLengthText[] =
+    "Filename exceeds maximum length.\nTry decrypting to the root of a volume.";
 
 // How the driver answers the Save-As dialog of a name clash.
 enum class ClashAnswer {
@@ -67,6 +69,9 @@ struct Expected {
     Ending ending;
     std::string caption;
     std::string text;
+    // Also accepted, under any caption, when set: a second message the same fault may show,
+    // depending on the bytes it turns into.
+    std::string otherText = "";
 };
 
 // The archive of every fault case: a small tree of real files (some 60 blocks of data) under
