@@ -118,7 +118,7 @@ TEST_P(ArchiveFaultThroughTheProgram, ExtractsTheTreeOrShowsAMessageAndChangesNo
     ASSERT_FALSE(HasFailure());
     const std::string& target =
         fault.target == Target::Executable ? archive.executable : DataFileOf(archive);
-    WriteBytes(target, Damaged(ReadBytes(target), fault));
+    WriteBytes(target, Damaged(ReadFileBytes(target), fault));
     RunAndCheck(archive, At("out"), fault.expected);
 }
 

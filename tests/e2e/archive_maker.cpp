@@ -43,7 +43,7 @@ ArchiveFiles CreateArchive(const ArchivePlan& plan) {
 }
 
 void DamageArchiveData(const std::string& archiveFile, double fraction) {
-    std::vector<uint8_t> bytes = ReadBytes(archiveFile);
+    std::vector<uint8_t> bytes = ReadFileBytes(archiveFile);
     ASSERT_GE(bytes.size(), TrailerBytes);
     const uint8_t* trailer = bytes.data() + bytes.size() - TrailerBytes;
     uint32_t dataOffset = 0;

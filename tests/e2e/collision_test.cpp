@@ -88,7 +88,7 @@ TEST_F(Collision, NewNameTypedInTheSaveAsDialogGetsTheFile) {
                                                              "summary.txt", "tail.bin"}));
     EXPECT_EQ(ReadText(At("out\\report.txt")), OldReport);
     EXPECT_EQ(ReadText(At("out\\summary.txt")), NewReport);
-    EXPECT_EQ(ReadBytes(At("out\\tail.bin")), ReadBytes(At("source\\tail.bin")));
+    EXPECT_EQ(ReadFileBytes(At("out\\tail.bin")), ReadFileBytes(At("source\\tail.bin")));
 }
 
 TEST_F(Collision, OverwriteReplacesTheFileAfterTheUserAgrees) {

@@ -94,19 +94,6 @@ std::vector<uint8_t> NoiseBytes(uint32_t seed, std::size_t count) {
     return bytes;
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return bytes;
-    uint8_t chunk[65536];
-    std::size_t count;
-    while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + count);
-    }
-    std::fclose(file);
-    return bytes;
-}
-
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr) << "cannot write " << path;
@@ -117,7 +104,7 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 std::string ReadText(const std::string& path) {
-    const std::vector<uint8_t> bytes = ReadBytes(path);
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -164,8 +151,8 @@ testing::AssertionResult SameTree(const std::string& expected, const std::string
         if (entry.back() == '/') continue;
         std::string relative = entry;
         std::replace(relative.begin(), relative.end(), '/', '\\');
-        if (ReadBytes(WithBackslash(expected) + relative) !=
-            ReadBytes(WithBackslash(actual) + relative)) {
+        if (ReadFileBytes(WithBackslash(expected) + relative) !=
+            ReadFileBytes(WithBackslash(actual) + relative)) {
             return testing::AssertionFailure() << entry << " differs in " << actual;
         }
     }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+
 std::string WithBackslash(std::string path);
 
 // A Unix path as Wine shows it (Z:\...); on Windows the path itself.
@@ -17,7 +19,6 @@ std::string WinePathOf(const char* unixPath);
 // Deterministic bytes that do not compress.
 std::vector<uint8_t> NoiseBytes(uint32_t seed, std::size_t count);
 
-std::vector<uint8_t> ReadBytes(const std::string& path);  // empty when missing
 std::string ReadText(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteText(const std::string& path, const std::string& text);

@@ -220,8 +220,8 @@ const FaultRunTest::Pristine& FaultRunTest::PristineArchive(Layout layout) {
     plan.paths = {At("make\\source\\payload")};
     const ArchiveFiles files = CreateArchive(plan);
     if (!files.executable.empty()) {
-        pristine.executable = ReadBytes(files.executable);
-        if (!files.dataFile.empty()) pristine.dataFile = ReadBytes(files.dataFile);
+        pristine.executable = ReadFileBytes(files.executable);
+        if (!files.dataFile.empty()) pristine.dataFile = ReadFileBytes(files.dataFile);
         pristine.tree = SnapshotTree(At("make\\source"));
     }
     RemoveTree(At("make"));

@@ -48,7 +48,7 @@ TEST_P(ThingInTheWay, IsAskedAboutAndKeptAsItWas) {
     const ArchiveFiles archive = PlaceArchive(Layout::SelfContained);
     ASSERT_FALSE(HasFailure());
     if (c.lateFailure) {
-        std::vector<uint8_t> bytes = ReadBytes(archive.executable);
+        std::vector<uint8_t> bytes = ReadFileBytes(archive.executable);
         const DataRegion region = RegionOf(bytes);
         bytes[region.dataOffset + static_cast<std::size_t>(region.dataLength) - 1] ^= 0x10;
         WriteBytes(archive.executable, bytes);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+
 // The separator the platform's own paths use: '\\' on Windows, '/' elsewhere.
 extern const char NativeSeparator;
 
@@ -27,8 +29,6 @@ class TempDirectory {
     std::string path_;
 };
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path);  // empty when missing
-void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 void MakeDirectory(const std::string& path);
 bool PathExists(const std::string& path);
 
