@@ -94,6 +94,10 @@ check "the same name fits code page 1251" "$qra" create -o cyr.qra.exe --codepag
 python3 -c "print('x' * 256)" > long
 check "over-long passphrase refused" test "$(status_of "$qra" create -o long.qra.exe --stub stub.exe --passphrase-file long tree)" = 1
 check "usage error exits 2" test "$(status_of "$qra" extract)" = 2
+# No rounds would make the key the hash of the salt alone, which the trailer holds.
+check "--iterations 0 refused" test "$(status_of "$qra" create -o zero.qra.exe --stub stub.exe --iterations 0 --passphrase-file pass tree)" = 2
+check "nothing written for --iterations 0" test ! -e zero.qra.exe
+check "--iterations 1 accepted" "$qra" create -o one.qra.exe --stub stub.exe --iterations 1 --passphrase-file pass tree
 check "a passphrase on the command line is refused" test "$(status_of "$qra" test --passphrase secret self.qra.exe)" = 2
 check "not an archive" test "$(status_of "$qra" test --passphrase-file pass stub.exe)" = 1
 

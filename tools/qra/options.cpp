@@ -69,8 +69,11 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
             options->decoder = true;
         } else if (arg == "--iterations" && creating) {
             if (!value(&text)) return false;
-            if (!ParseNumber(text, 65535, &number)) {
-                *error = "--iterations takes a whole number from 0 to 65535";
+            // With no rounds the key is the hash of the salt alone, which the trailer holds:
+            // any passphrase would open the archive.
+            if (!ParseNumber(text, 65535, &number) || number == 0) {
+                *error = "--iterations takes a whole number from 1 to 65535 (0 would let any "
+                         "passphrase open the archive)";
                 return false;
             }
             options->iterations = static_cast<unsigned>(number);
