@@ -21,11 +21,7 @@ OutputFile* OpenBufferedOutputFile(const char* path) {
     return file;
 }
 
-bool WriteBufferedOutputByte(OutputFile* file, uint8_t byte) {
-    return std::fputc(byte, file->stream) != EOF;
-}
-
-std::size_t WriteBufferedOutputBytes(OutputFile* file, const uint8_t* bytes, std::size_t count) {
+std::size_t WriteBufferedOutput(OutputFile* file, const uint8_t* bytes, std::size_t count) {
     return std::fwrite(bytes, 1, count, file->stream);
 }
 

@@ -16,10 +16,8 @@ constexpr std::size_t OutputFileBufferSize = 64 * 1024;
 // when the buffer cannot be had).
 OutputFile* OpenBufferedOutputFile(const char* path);
 
-bool WriteBufferedOutputByte(OutputFile* file, uint8_t byte);
-
 // Returns the number of bytes written, fewer than count only on failure.
-std::size_t WriteBufferedOutputBytes(OutputFile* file, const uint8_t* bytes, std::size_t count);
+std::size_t WriteBufferedOutput(OutputFile* file, const uint8_t* bytes, std::size_t count);
 
 // Flushes, closes and releases the file; false when buffered bytes could not be written.
 bool CloseBufferedOutputFile(OutputFile* file);

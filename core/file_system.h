@@ -17,8 +17,9 @@ struct FileSystem {
     bool (*removeDirectory)(const char* path);
     // Creates a file, or empties an existing one, for binary writing; null on failure.
     OutputFile* (*openFileForWriting)(const char* path);
-    // Writes one byte (buffered); false when it could not be written.
-    bool (*writeFileByte)(OutputFile* file, uint8_t byte);
+    // Writes count bytes (buffered); returns how many were written, fewer only when writing
+    // failed.
+    std::size_t (*writeFile)(OutputFile* file, const uint8_t* bytes, std::size_t count);
     // Flushes and closes; false when buffered bytes could not be written. The file is closed
     // either way.
     bool (*closeFile)(OutputFile* file);
@@ -26,13 +27,11 @@ struct FileSystem {
     bool (*deleteFile)(const char* path);
     // True when a file or directory exists at the path.
     bool (*pathExists)(const char* path);
+    // True only when a directory exists at the path (false for a file).
+    bool (*directoryExists)(const char* path);
     // Renames a file within its folder; false when `from` is a directory, `to` exists or the
     // move fails.
     bool (*renameFile)(const char* from, const char* to);
-    // Writes count bytes (buffered), as count calls of writeFileByte would; returns how many
-    // were written, fewer only when writing failed. Null in a table that has no such call:
-    // the core then writes byte by byte.
-    std::size_t (*writeFileBytes)(OutputFile* file, const uint8_t* bytes, std::size_t count);
 };
 
 // The table of the platform the program was built for: the ANSI Win32 calls on Windows,

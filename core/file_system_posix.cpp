@@ -50,6 +50,12 @@ bool PathExistsPosix(const char* path) {
     return ToNativePath(path, native) && stat(native, &status) == 0;
 }
 
+bool DirectoryExistsPosix(const char* path) {
+    char native[NativePathSize];
+    struct stat status;
+    return ToNativePath(path, native) && stat(native, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 bool RenameFilePosix(const char* from, const char* to) {
     char nativeFrom[NativePathSize];
     char nativeTo[NativePathSize];
@@ -63,7 +69,7 @@ bool RenameFilePosix(const char* from, const char* to) {
 }  // namespace
 
 const FileSystem PlatformFileSystem = {
-    CreateDirectoryPosix,    RemoveDirectoryPosix,    OpenFileForWritingPosix,
-    WriteBufferedOutputByte, CloseBufferedOutputFile, DeleteFilePosix,
-    PathExistsPosix,         RenameFilePosix,         WriteBufferedOutputBytes,
+    CreateDirectoryPosix, RemoveDirectoryPosix,    OpenFileForWritingPosix,
+    WriteBufferedOutput,  CloseBufferedOutputFile, DeleteFilePosix,
+    PathExistsPosix,      DirectoryExistsPosix,    RenameFilePosix,
 };

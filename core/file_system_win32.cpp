@@ -31,6 +31,11 @@ bool PathExistsWin32(const char* path) {
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool DirectoryExistsWin32(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 bool RenameFileWin32(const char* from, const char* to) {
     const DWORD attributes = GetFileAttributesA(from);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -43,7 +48,7 @@ bool RenameFileWin32(const char* from, const char* to) {
 
 // Output files are the C runtime's buffered streams (ANSI paths as they are).
 const FileSystem PlatformFileSystem = {
-    CreateDirectoryWin32,    RemoveDirectoryWin32,    OpenBufferedOutputFile,
-    WriteBufferedOutputByte, CloseBufferedOutputFile, DeleteFileWin32,
-    PathExistsWin32,         RenameFileWin32,         WriteBufferedOutputBytes,
+    CreateDirectoryWin32, RemoveDirectoryWin32,    OpenBufferedOutputFile,
+    WriteBufferedOutput,  CloseBufferedOutputFile, DeleteFileWin32,
+    PathExistsWin32,      DirectoryExistsWin32,    RenameFileWin32,
 };

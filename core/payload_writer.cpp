@@ -12,23 +12,9 @@ void SetSizeByte(ExtractionPipeline* pipeline, uint8_t byte) {
     pipeline->recordSize |= static_cast<uint64_t>(byte) << shift;
 }
 
-// Through the table's bulk call where it has one. Returns how many bytes were written.
-std::size_t WriteToOutputFile(ExtractionPipeline* pipeline, const uint8_t* bytes,
-                              std::size_t count) {
-    const FileSystem* fileSystem = pipeline->fileSystem;
-    if (fileSystem->writeFileBytes != nullptr) {
-        return fileSystem->writeFileBytes(pipeline->outputFile, bytes, count);
-    }
-    std::size_t written = 0;
-    while (written < count && fileSystem->writeFileByte(pipeline->outputFile, bytes[written])) {
-        ++written;
-    }
-    return written;
-}
-
 // A run of content bytes, none beyond the end of the current file.
 void WriteContentBytes(const uint8_t* bytes, std::size_t count, ExtractionPipeline* pipeline) {
-    const std::size_t written = WriteToOutputFile(pipeline, bytes, count);
+    const std::size_t written = pipeline->fileSystem->writeFile(pipeline->outputFile, bytes, count);
     pipeline->written += written;
     if (written != count) {
         FailPipeline(pipeline, ErrorCannotCreateFile, pipeline->outputPath);
@@ -61,9 +47,9 @@ void CreateDirectoryItem(ExtractionPipeline* pipeline, const char* path) {
             FailPipeline(pipeline, recorded, path);
             return;
         }
-    } else if (!fileSystem->pathExists(path)) {
-        // Not made and not there (a full disk, no permission): an empty folder of the archive
-        // would be missing without a word.
+    } else if (!fileSystem->directoryExists(path)) {
+        // Not made and no folder there (a full disk, no permission, a file of the user's in
+        // its place): an empty folder of the archive would be missing without a word.
         FailPipeline(pipeline, ErrorCannotCreateFile, path);
         return;
     }

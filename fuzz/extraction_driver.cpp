@@ -3,37 +3,17 @@
 #include <cstring>
 
 #include "fuzz/fuzz_check.h"
+#include "fuzz/injection_guard.h"
 #include "fuzz/payload_model.h"
 #include "fuzz/scratch_root.h"
 
 namespace {
-
-unsigned FirstFailingWrite = 0;
-unsigned WritesSoFar = 0;
-
-bool CountedWrite(OutputFile* file, uint8_t byte) {
-    if (FirstFailingWrite != 0 && ++WritesSoFar >= FirstFailingWrite) return false;
-    return PlatformFileSystem.writeFileByte(file, byte);
-}
-
-FileSystem MakeFailingDisk() {
-    FileSystem disk = PlatformFileSystem;
-    disk.writeFileByte = CountedWrite;
-    return disk;
-}
-const FileSystem FailingDisk = MakeFailingDisk();
 
 bool Inside(const std::string& folder, const char* path) {
     return std::strncmp(path, folder.c_str(), folder.size()) == 0;
 }
 
 }  // namespace
-
-const FileSystem* DiskFailingWritesFrom(unsigned firstFailingWrite) {
-    FirstFailingWrite = firstFailingWrite;
-    WritesSoFar = 0;
-    return &FailingDisk;
-}
 
 Status HandleFuzzEvent(const StatusEvent* event, void* context) {
     FuzzRun* run = static_cast<FuzzRun*>(context);
@@ -54,21 +34,27 @@ Status HandleFuzzEvent(const StatusEvent* event, void* context) {
                 MoveAsideExistingFile(run->created, proposed, run->fileSystem) != StatusOk) {
                 return ErrorUserAbort;
             }
+            if (run->events == run->cancelAtEvent) break;
+            run->acceptedCollisions.push_back(proposed);
             break;
         }
         case EventError:
             ++run->errors;
             run->lastErrorCode = event->error.code;
             Require(event->error.subject != nullptr, "an error without a subject");
+            run->lastErrorSubject = event->error.subject;
             return 0;  // ignored by the producer whatever it is
         default:
             break;
     }
-    return run->events == run->cancelAtEvent ? ErrorUserAbort : 0;
+    if (run->events != run->cancelAtEvent) return 0;
+    run->cancelled = true;
+    return ErrorUserAbort;
 }
 
 void FinishFuzzRun(Status status, const FuzzRun& run, const PayloadModel* expected) {
     const ScratchRoot& scratch = ScratchRoot::Get();
+    TallyInjection(InjectedFault::Cancel, run.cancelAtEvent != 0, run.cancelled);
     if (status != StatusOk) {
         const bool stoppedByAnAnswer = status == ErrorUserAbort && run.errors == 0;
         Require(stoppedByAnAnswer || (run.errors == 1 && run.lastErrorCode == status),
@@ -83,6 +69,8 @@ void FinishFuzzRun(Status status, const FuzzRun& run, const PayloadModel* expect
         if (expected != nullptr) {
             Require(expected->complete && expected->writable,
                     "a run succeeded that could not have");
+            Require(!expected->writeRefused, "a run succeeded although a file did not fit",
+                    [&] { return expected->refusedName; });
             const TreeSnapshot tree = scratch.OutputTree();
             Require(tree == expected->tree, "the output differs from the payload's records",
                     [&] { return DescribeDifference(expected->tree, tree); });

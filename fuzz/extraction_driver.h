@@ -1,10 +1,11 @@
 #pragma once
 
 // What the writing fuzz targets share: a handler that answers as a user or the qra tool would,
-// a disk whose byte writes can be made to fail, and the checks after a run.
+// and the checks after a run. The disk that fails on demand is tests/support/failing_disk.h.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/created_items.h"
 #include "core/file_system.h"
@@ -20,16 +21,16 @@ struct FuzzRun {
     unsigned events = 0;
     unsigned errors = 0;
     Status lastErrorCode = 0;
+    std::string lastErrorSubject;
+    bool cancelled = false;                       // the cancel was given
+    std::vector<std::string> acceptedCollisions;  // proposed paths answered with a go-ahead
 };
 
 // The StatusHandler of the targets; context is a FuzzRun.
 Status HandleFuzzEvent(const StatusEvent* event, void* context);
 
-// The platform's disk; byte writes fail from the given one (1-based; 0 never) on.
-const FileSystem* DiskFailingWritesFrom(unsigned firstFailingWrite);
-
 // After a run that returned status: a failure is rolled back and must leave the output folder
 // empty, with one EventError unless the run was stopped by an answer; a success is dropped and
 // must leave exactly `expected` (when given). Nothing outside the output folder may change. The
-// output folder is emptied for the next input.
+// output folder is emptied for the next input. Tallies the cancel for the injection guard.
 void FinishFuzzRun(Status status, const FuzzRun& run, const struct PayloadModel* expected);

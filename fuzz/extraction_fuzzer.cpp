@@ -14,6 +14,7 @@
 #include "fuzz/extraction_driver.h"
 #include "fuzz/fixed_archive_key.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/injection_guard.h"
 #include "fuzz/payload_model.h"
 #include "fuzz/scratch_root.h"
 #include "tests/support/temp_directory.h"
@@ -70,6 +71,11 @@ bool InflateWhole(const FuzzBytes& stream, FuzzBytes* payload) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    GuardInjectionsAtExit(*argc, *argv);  // the seed "cancel" makes a cancel fire
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static TempDirectory archiveFolder;  // beside the scratch root, not inside it

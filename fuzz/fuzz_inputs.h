@@ -33,8 +33,10 @@ enum class CollisionAnswer : uint8_t {
 };
 struct WriterSettings {
     CollisionAnswer collision = CollisionAnswer::TakeProposal;
-    unsigned cancelAtEvent = 0;   // this status event (1-based) is answered ErrorUserAbort; 0 never
-    unsigned failWritesFrom = 0;  // this byte write (1-based) and all later ones fail; 0 never
+    unsigned cancelAtEvent = 0;  // this status event (1-based) is answered ErrorUserAbort; 0 never
+    // The disk has no room for this byte of content (1-based, over all files) and the ones after
+    // it; 0: room for everything.
+    unsigned failWritesFrom = 0;
 };
 constexpr std::size_t WriterSettingsSize = 4;  // collision, cancel, writes (16-bit LE)
 FuzzBytes EncodeWriterInput(const WriterSettings& settings, const FuzzBytes& payload);

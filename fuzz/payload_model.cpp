@@ -1,5 +1,7 @@
 #include "fuzz/payload_model.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,8 +43,10 @@ std::string Join(const std::vector<std::string>& levels, std::size_t count) {
 
 }  // namespace
 
-PayloadModel ModelPayload(const uint8_t* payload, std::size_t size) {
+PayloadModel ModelPayload(const uint8_t* payload, std::size_t size, uint64_t diskRoom) {
     PayloadModel model;
+    uint64_t written = 0;                       // content bytes the disk has taken so far
+    std::map<std::string, unsigned> fileNames;  // file records so far, by name as stored
     std::size_t at = 0;
     while (at < size) {
         if (size - at < 8) {
@@ -61,21 +65,20 @@ PayloadModel ModelPayload(const uint8_t* payload, std::size_t size) {
         const std::string name(reinterpret_cast<const char*>(payload + at), nameEnd - at);
         at = nameEnd + 1;
         const bool isDirectory = recordSize == DirectoryMarkerValue;
+        // A file the payload cuts short still gets what there is of it.
+        const bool cut = !isDirectory && recordSize > size - at;
         std::vector<uint8_t> content;
         if (!isDirectory) {
-            if (recordSize > size - at) {
-                model.complete = false;
-                break;
-            }
-            content.assign(payload + at, payload + at + recordSize);
-            at += static_cast<std::size_t>(recordSize);
+            const std::size_t length = cut ? size - at : static_cast<std::size_t>(recordSize);
+            content.assign(payload + at, payload + at + length);
+            at += length;
         }
 
         std::vector<std::string> levels;
         const bool plain = SplitLevels(name, &levels);
         if (isDirectory) {
-            // A directory that cannot be made is no error: it simply is not there. A trailing
-            // separator is fine for a directory.
+            // A trailing separator is fine for a directory. One whose parent is missing, or
+            // where a file is, cannot be made: the run fails rather than leave it out.
             std::string trimmed = name;
             while (!trimmed.empty() && (trimmed.back() == '\\' || trimmed.back() == '/')) {
                 trimmed.pop_back();
@@ -85,22 +88,37 @@ PayloadModel ModelPayload(const uint8_t* payload, std::size_t size) {
             const std::string parent = Join(levels, levels.size() - 1);
             const bool parentThere = levels.size() == 1 || model.tree.count(parent + "/") != 0;
             const std::string path = Join(levels, levels.size());
-            if (parentThere && model.tree.count(path) == 0)
-                model.tree[path + "/"] = DirectoryEntry();
+            if (!parentThere || model.tree.count(path) != 0) {
+                model.writable = false;
+                continue;
+            }
+            model.tree[path + "/"] = DirectoryEntry();
             continue;
         }
-        if (!plain) {
+        const unsigned sameNameBefore = fileNames[name]++;
+        bool fileWritable = plain;
+        std::string path;
+        if (plain) {
+            const std::string parent = Join(levels, levels.size() - 1);
+            path = Join(levels, levels.size());
+            fileWritable = (levels.size() == 1 || model.tree.count(parent + "/") != 0) &&
+                           model.tree.count(path + "/") == 0;
+        }
+        if (!fileWritable) {
             model.writable = false;
-            continue;
+        } else {
+            if (model.writable && !model.writeRefused && content.size() > diskRoom - written) {
+                model.writeRefused = true;
+                model.refusedName = name;
+                model.sameNameBefore = sameNameBefore;
+            }
+            written += std::min<uint64_t>(content.size(), diskRoom - written);
+            if (!cut) model.tree[path] = FileEntry(content);
         }
-        const std::string parent = Join(levels, levels.size() - 1);
-        const std::string path = Join(levels, levels.size());
-        if ((levels.size() > 1 && model.tree.count(parent + "/") == 0) ||
-            model.tree.count(path + "/") != 0) {
-            model.writable = false;
-            continue;
+        if (cut) {
+            model.complete = false;
+            break;
         }
-        model.tree[path] = FileEntry(content);
     }
     return model;
 }

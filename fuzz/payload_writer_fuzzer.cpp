@@ -1,8 +1,12 @@
 // The payload writer fed arbitrary decompressed bytes into a fresh output folder, with a
-// handler that replaces, moves aside or refuses existing files and may cancel, and a disk whose
-// writes may fail. A failed run, rolled back, leaves the output folder empty; a successful one
-// leaves exactly the records' tree; nothing outside the output folder ever changes.
+// handler that replaces, moves aside or refuses existing files and may cancel, and a disk that
+// may have room for only so many bytes. A failed run, rolled back, leaves the output folder
+// empty; a successful one leaves exactly the records' tree; a run that reaches the file the
+// disk has no room for fails there, naming it; nothing outside the output folder ever changes.
+// The injection guard fails a fuzzing run in which the disk never refused a write or no cancel
+// was ever given (the seeds "disk-full" and "cancel" make both happen).
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/extraction_pipeline.h"
@@ -10,8 +14,37 @@
 #include "crypto/secure_wipe.h"
 #include "fuzz/extraction_driver.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/injection_guard.h"
 #include "fuzz/payload_model.h"
 #include "fuzz/scratch_root.h"
+#include "tests/support/failing_disk.h"
+
+namespace {
+
+// The refused write, seen from the run: whether the run got as far as the go-ahead for the file
+// the disk has no room for, and then that it failed there.
+void RequireRefusedWriteFailsTheRun(const PayloadModel& model, const FuzzRun& run, Status status) {
+    const std::string path = *run.outputDirectory + model.refusedName;
+    const long answers =
+        std::count(run.acceptedCollisions.begin(), run.acceptedCollisions.end(), path);
+    const bool reached = model.writeRefused && answers > static_cast<long>(model.sameNameBefore);
+    const long injected = DiskFaultsSoFar().injected;
+    Require(injected == 0 || reached, "the disk refused a write where the model saw room", [&] {
+        return model.writeRefused ? "expected at " + path : std::string("expected none");
+    });
+    if (!reached) return;
+    Require(injected != 0, "a file the disk had no room for was written", [&] { return path; });
+    Require(status == ErrorCannotCreateFile && run.errors == 1 && run.lastErrorSubject == path,
+            "a refused write did not fail the run with ErrorCannotCreateFile and the file's path",
+            [&] { return std::to_string(status) + " " + run.lastErrorSubject; });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    GuardInjectionsAtExit(*argc, *argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const ScratchRoot& scratch = ScratchRoot::Get();
@@ -25,7 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     run.cancelAtEvent = settings.cancelAtEvent;
     run.outputDirectory = &scratch.output();
     run.created = &created;
-    run.fileSystem = DiskFailingWritesFrom(settings.failWritesFrom);
+    // failWritesFrom is 1-based: the disk has room for the bytes before it.
+    const uint64_t diskRoom =
+        settings.failWritesFrom == 0 ? NoDiskLimit : settings.failWritesFrom - 1;
+    DiskFaultPlan plan;
+    if (diskRoom != NoDiskLimit) plan.failBytesFrom = static_cast<long>(diskRoom);
+    PlanDiskFaults(plan);
+    run.fileSystem = &FailingDisk;
 
     // Set up as RunExtraction sets up its pipeline, without a reader.
     ExtractionPipeline pipeline{};
@@ -46,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Require(std::memchr(pipeline.name, 0, sizeof pipeline.name) != nullptr,
             "the name field without a terminator");
 
-    const PayloadModel model = ModelPayload(payload, payloadSize);
+    const PayloadModel model = ModelPayload(payload, payloadSize, diskRoom);
+    RequireRefusedWriteFailsTheRun(model, run, pipeline.status);
+    TallyInjection(InjectedFault::DiskWrite, diskRoom != NoDiskLimit,
+                   DiskFaultsSoFar().injected != 0);
     FinishFuzzRun(pipeline.status, run, &model);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "core/block_reader.h"
 #include "core/extraction_run.h"
 #include "core/file_seek.h"
+#include "tests/support/failing_disk.h"
 
 Status RecordingHandler::Handle(const StatusEvent* event, void* context) {
     RecordingHandler* self = static_cast<RecordingHandler*>(context);
@@ -57,64 +58,9 @@ RecordedEvent RecordingHandler::OnlyError() const {
     return errors.empty() ? RecordedEvent{EventError, "", 0, 0, 0} : errors.front();
 }
 
-DiskFaults TheDiskFaults;
-
-namespace {
-
-bool FaultyWriteFileByte(OutputFile* file, uint8_t byte) {
-    const long index = TheDiskFaults.writes++;
-    if (TheDiskFaults.failWriteFrom >= 0 && index >= TheDiskFaults.failWriteFrom) return false;
-    return PlatformFileSystem.writeFileByte(file, byte);
-}
-
-// Counts every byte as one write, so the same write fails however the bytes arrive.
-std::size_t FaultyWriteFileBytes(OutputFile* file, const uint8_t* bytes, std::size_t count) {
-    std::size_t written = 0;
-    while (written < count) {
-        const long index = TheDiskFaults.writes++;
-        if (TheDiskFaults.failWriteFrom >= 0 && index >= TheDiskFaults.failWriteFrom) break;
-        ++written;
-    }
-    return PlatformFileSystem.writeFileBytes(file, bytes, written);
-}
-
-bool FaultyCloseFile(OutputFile* file) {
-    const bool closed = PlatformFileSystem.closeFile(file);
-    return closed && !TheDiskFaults.failClose;
-}
-
-bool CreateDirectoryPassThrough(const char* path) {
-    return PlatformFileSystem.createDirectory(path);
-}
-bool RemoveDirectoryPassThrough(const char* path) {
-    return PlatformFileSystem.removeDirectory(path);
-}
-OutputFile* OpenPassThrough(const char* path) {
-    return PlatformFileSystem.openFileForWriting(path);
-}
-bool DeletePassThrough(const char* path) { return PlatformFileSystem.deleteFile(path); }
-bool ExistsPassThrough(const char* path) { return PlatformFileSystem.pathExists(path); }
-bool RenamePassThrough(const char* from, const char* to) {
-    return PlatformFileSystem.renameFile(from, to);
-}
-
-}  // namespace
-
-const FileSystem FaultyFileSystem = {
-    CreateDirectoryPassThrough,
-    RemoveDirectoryPassThrough,
-    OpenPassThrough,
-    FaultyWriteFileByte,
-    FaultyCloseFile,
-    DeletePassThrough,
-    ExistsPassThrough,
-    RenamePassThrough,
-    FaultyWriteFileBytes,
-};
-
 ExtractionTest::ExtractionTest() : output(temp / "out/") {
     MakeDirectory(output);
-    TheDiskFaults = DiskFaults{};
+    PlanDiskFaults(DiskFaultPlan{});
 }
 
 ExtractionTest::~ExtractionTest() { DropCreatedItems(&created); }

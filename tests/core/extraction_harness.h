@@ -1,7 +1,7 @@
 #pragma once
 
-// What the core's tests share: a handler that records every event, a disk that can be made to
-// fail, and a fixture that extracts a payload into a fresh output folder.
+// What the core's tests share: a handler that records every event, and a fixture that extracts
+// a payload into a fresh output folder, with no faults planned for the failing disk.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "core/file_system.h"
 #include "core/status_event.h"
 #include "tests/support/archive_fixture.h"
+#include "tests/support/failing_disk.h"
 #include "tests/support/temp_directory.h"
 
 struct RecordedEvent {
@@ -39,15 +40,6 @@ class RecordingHandler {
     // The one error event of the run (fails the test when there is not exactly one).
     RecordedEvent OnlyError() const;
 };
-
-// The platform's file system, with byte writes or closes that fail on demand (a full disk).
-struct DiskFaults {
-    long failWriteFrom = -1;  // the write with this index (0-based) and all later ones fail
-    bool failClose = false;   // every close reports buffered bytes lost
-    long writes = 0;          // writes attempted
-};
-extern DiskFaults TheDiskFaults;
-extern const FileSystem FaultyFileSystem;
 
 class ExtractionTest : public ::testing::Test {
    protected:

@@ -53,45 +53,7 @@ void RemoveEverythingIn(const std::string& folder) {
     }
 }
 
-// Calls of the extraction that a fault can hit.
-bool Fails(bool isWrite) {
-    InjectedFaults& faults = TheInjectedFaults;
-    const long call = faults.calls++;
-    if (faults.failCall == call) return true;
-    if (!isWrite) return false;
-    const long write = faults.writes++;
-    return faults.failWritesFrom >= 0 && write >= faults.failWritesFrom;
-}
-
-bool FailingCreateDirectory(const char* path) {
-    return !Fails(false) && PlatformFileSystem.createDirectory(path);
-}
-OutputFile* FailingOpen(const char* path) {
-    return Fails(false) ? nullptr : PlatformFileSystem.openFileForWriting(path);
-}
-bool FailingWrite(OutputFile* file, uint8_t byte) {
-    return !Fails(true) && PlatformFileSystem.writeFileByte(file, byte);
-}
-bool FailingClose(OutputFile* file) {
-    const bool fails = Fails(false);
-    return PlatformFileSystem.closeFile(file) && !fails;  // closed either way
-}
-bool FailingRename(const char* from, const char* to) {
-    return !Fails(false) && PlatformFileSystem.renameFile(from, to);
-}
-bool PassRemoveDirectory(const char* path) { return PlatformFileSystem.removeDirectory(path); }
-bool PassDelete(const char* path) { return PlatformFileSystem.deleteFile(path); }
-bool PassExists(const char* path) { return PlatformFileSystem.pathExists(path); }
-
 }  // namespace
-
-InjectedFaults TheInjectedFaults;
-
-// No bulk write: every byte goes through FailingWrite, so a fault can hit any one of them.
-const FileSystem FailingFileSystem = {
-    FailingCreateDirectory, PassRemoveDirectory, FailingOpen,   FailingWrite, FailingClose,
-    PassDelete,             PassExists,          FailingRename, nullptr,
-};
 
 std::size_t ContentBytes(ArchiveShape shape) { return Readme().size() + TopSize + ToolSize(shape); }
 

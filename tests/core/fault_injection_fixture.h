@@ -1,8 +1,8 @@
 #pragma once
 
 // The fixture of the fault-injection suites: archives made by the writer from a small real
-// tree, an output folder that starts empty or with the user's files, a disk that fails on
-// demand, and the one check every run must pass.
+// tree, an output folder that starts empty or with the user's files, and the one check every
+// run must pass. The disk that fails on demand is tests/support/failing_disk.h.
 
 #include <gtest/gtest.h>
 
@@ -36,18 +36,6 @@ struct ArchiveLayout {
     std::size_t dataEnd;     // where the trailer starts (after the last block)
 };
 ArchiveLayout LayoutOf(const Bytes& archive);
-
-// Faults of the disk under FailingFileSystem: byte writes that fail from one on (a full disk),
-// or one call of those the extraction makes (directories made, files opened, written, closed
-// and moved aside) that fails once. -1: no fault.
-struct InjectedFaults {
-    long failWritesFrom = -1;
-    long failCall = -1;
-    long writes = 0;  // byte writes attempted
-    long calls = 0;   // calls attempted
-};
-extern InjectedFaults TheInjectedFaults;
-extern const FileSystem FailingFileSystem;
 
 class FaultFixture : public ::testing::Test {
    protected:

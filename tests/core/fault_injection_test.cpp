@@ -15,6 +15,8 @@
 #include "crypto/block_decryption.h"
 #include "tests/core/fault_injection_fixture.h"
 #include "tests/core/program_run.h"
+#include "tests/support/failing_disk.h"
+#include "tests/support/injection_guard.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tree_snapshot.h"
 
@@ -83,15 +85,18 @@ TEST_F(FaultInjectionTest, WalkingBitFlipsOverTheTrailerAndASampleOfTheData) {
 
 TEST_F(FaultInjectionTest, DiskFullFromEveryWrite) {
     const Bytes archive = MakeArchive(ArchiveShape::Small);
+    const ExpectDiskFaultsInjected guard("a disk full from every byte");
     for (const OutputStart start : BothStarts) {
         int failures = 0;
         for (long write = 0;; ++write) {
-            TheInjectedFaults = InjectedFaults{};
-            TheInjectedFaults.failWritesFrom = write;
+            DiskFaultPlan plan;
+            plan.failBytesFrom = write;
+            PlanDiskFaults(plan);
             const ProgramRun run = RunAndExpectIdenticalOrUntouched(
-                archive, start, "writes fail from " + std::to_string(write), &FailingFileSystem);
+                archive, start, "bytes fail from " + std::to_string(write), &FailingDisk);
             if (run.outcome == RunOutcome::Extracted) break;
             EXPECT_EQ(run.status, ErrorCannotCreateFile) << write;
+            EXPECT_EQ(DiskFaultsSoFar().injected, 1) << write;  // the full disk stopped the run
             ++failures;
         }
         EXPECT_EQ(failures, static_cast<int>(ContentBytes(ArchiveShape::Small)));
@@ -101,15 +106,18 @@ TEST_F(FaultInjectionTest, DiskFullFromEveryWrite) {
 TEST_F(FaultInjectionTest, EveryFileSystemCallFailingOnce) {
     // Directories made, files opened, bytes written, files closed, files moved aside.
     const Bytes archive = MakeArchive(ArchiveShape::Small);
+    const ExpectDiskFaultsInjected guard("every call failing once");
     for (const OutputStart start : BothStarts) {
         for (long call = 0;; ++call) {
-            TheInjectedFaults = InjectedFaults{};
-            TheInjectedFaults.failCall = call;
+            DiskFaultPlan plan;
+            plan.failCall = call;
+            PlanDiskFaults(plan);
             const ProgramRun run = RunAndExpectIdenticalOrUntouched(
-                archive, start, "call " + std::to_string(call) + " fails", &FailingFileSystem);
+                archive, start, "call " + std::to_string(call) + " fails", &FailingDisk);
             // A failure that changes nothing (a folder that was there anyway) may go unseen;
             // the check above has made sure of that.
-            if (TheInjectedFaults.calls <= call) break;  // no call was left to fail
+            if (DiskFaultsSoFar().calls <= call) break;  // no call was left to fail
+            EXPECT_EQ(DiskFaultsSoFar().injected, 1) << call;
             static_cast<void>(run);
         }
     }
@@ -178,6 +186,28 @@ TEST_F(FaultInjectionTest, FolderWhereAFileShouldGo) {
                                                                 overwrite ? "overwrite" : "keep",
                                                                 nullptr, nullptr, overwrite);
         EXPECT_EQ(run.outcome, RunOutcome::Failed);
+    }
+}
+
+TEST_F(FaultInjectionTest, FileWhereAFolderShouldGo) {
+    // docs\sub is an empty folder of the archive, docs holds its files: neither may be left out
+    // because a file of the user's has its name.
+    const Bytes archive = MakeArchive(ArchiveShape::Small);
+    for (const std::string folder : {"docs/sub", "docs"}) {
+        PrepareOutput(OutputStart::Empty);
+        if (folder == "docs/sub") MakeDirectory(Output("docs"));
+        WriteFileBytes(Output(folder), ToBytes("the user's file"));
+        const ProgramRun run =
+            RunAndExpectIdenticalOrUntouched(archive, OutputStart::AsItIs, "a file at " + folder);
+        EXPECT_EQ(run.outcome, RunOutcome::Failed) << folder;
+        EXPECT_EQ(run.status, ErrorCannotCreateFile) << folder;
+        ASSERT_EQ(run.errorSubjects.size(), 1u) << folder;
+        std::string subject = run.errorSubjects.front();  // the archive's '\\' on every system
+        for (char& c : subject) {
+            if (c == '\\') c = NativeSeparator;
+        }
+        EXPECT_EQ(subject, Output(folder));
+        EXPECT_EQ(ReadFileBytes(Output(folder)), ToBytes("the user's file"));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/payload_inflater.h"
 #include "core/payload_writer.h"
 #include "tests/core/extraction_harness.h"
+#include "tests/support/failing_disk.h"
 
 namespace {
 
@@ -143,19 +144,21 @@ class InflateEquivalenceTest : public ::testing::Test {
         const FixtureKey key(archive);
         RecordingHandler handler;
         DriverRun run;
-        TheDiskFaults = DiskFaults{};
+        PlanDiskFaults(DiskFaultPlan{});
         handler.answer = [&run](const StatusEvent& event) {
-            if (event.kind == EventProgress) run.writtenAtProgress.push_back(TheDiskFaults.writes);
+            if (event.kind == EventProgress) {
+                run.writtenAtProgress.push_back(DiskFaultsSoFar().bytesWritten);
+            }
             return 0;
         };
         {
             ManualPipeline pipeline(archivePath, trailer, key.get(), &handler, output);
-            pipeline.pipeline.fileSystem = &FaultyFileSystem;  // counts the bytes written
+            pipeline.pipeline.fileSystem = &FailingDisk;  // counts the bytes written
             run.ending = driver(&pipeline.pipeline);
             run.status = pipeline.pipeline.status;
             run.blocksRead = pipeline.pipeline.blocksRead;
         }  // closes and removes what was created
-        run.bytesWritten = TheDiskFaults.writes;
+        run.bytesWritten = DiskFaultsSoFar().bytesWritten;
         run.events = handler.events;
         return run;
     }

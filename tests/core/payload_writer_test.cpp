@@ -7,6 +7,8 @@
 #include <random>
 
 #include "tests/core/extraction_harness.h"
+#include "tests/support/failing_disk.h"
+#include "tests/support/injection_guard.h"
 
 namespace {
 
@@ -166,26 +168,33 @@ TEST_F(WriterTest, StreamEndingInsideAHeaderIsDamagedAndCreatesNothingForIt) {
 }
 
 TEST_F(WriterTest, FullDiskFailsTheRunWithTheFilesPath) {
-    TheDiskFaults.failWriteFrom = 7000;  // inside the second file
+    DiskFaultPlan plan;
+    plan.failBytesFrom = 7000;  // inside the second file
+    PlanDiskFaults(plan);
     const Bytes payload =
         Join({FileRecord("one", Bytes(5000, 1)), FileRecord("two", Bytes(5000, 2)),
               FileRecord("three", Bytes(10, 3))});
-    EXPECT_EQ(Extract(payload, &FaultyFileSystem), ErrorCannotCreateFile);
+    EXPECT_EQ(Extract(payload, &FailingDisk), ErrorCannotCreateFile);
     const RecordedEvent error = handler.OnlyError();
     EXPECT_EQ(error.code, ErrorCannotCreateFile);
     EXPECT_EQ(error.path, Out("two"));
-    EXPECT_EQ(TheDiskFaults.writes, 7001);  // nothing is written after the failure
+    // One refused write, and nothing is written after it.
+    EXPECT_EQ(DiskFaultsSoFar().bytesWritten, 7000);
+    EXPECT_EQ(DiskFaultsSoFar().injected, 1);
     EXPECT_EQ(CreatedPaths(), (std::vector<std::string>{Out("two"), Out("one")}));
     RollBackCreatedItems(&created);
     EXPECT_TRUE(ListTree(output).empty());
 }
 
 TEST_F(WriterTest, FailedCloseFailsTheRun) {
-    TheDiskFaults.failClose = true;
+    DiskFaultPlan plan;
+    plan.failEveryCall = DiskCloseFile;
     for (const std::string name : {"full", "empty"}) {
         handler.events.clear();
+        PlanDiskFaults(plan);
         const Bytes content = name == "full" ? Bytes(10, 1) : Bytes();
-        EXPECT_EQ(Extract(FileRecord(name, content), &FaultyFileSystem), ErrorCannotCreateFile);
+        EXPECT_EQ(Extract(FileRecord(name, content), &FailingDisk), ErrorCannotCreateFile);
+        EXPECT_EQ(DiskFaultsSoFar().injected, 1) << name;
         const RecordedEvent error = handler.OnlyError();
         EXPECT_EQ(error.code, ErrorCannotCreateFile);
         EXPECT_EQ(error.path, Out(name));
@@ -287,36 +296,36 @@ TEST_F(WriterTest, OverlongNamesChangeNothingBesideTheOutputFolder) {
 }  // namespace
 
 // Bytes handed over in runs of any length do exactly what the same bytes do one call at a
-// time: the same events, files, counts and failures, with or without the table's bulk write.
+// time: the same events, files, counts and failures.
 TEST_F(WriterTest, RunsOfAnyLengthActAsSingleBytes) {
     const Bytes payload =
         Join({DirectoryRecord("d"), FileRecord("d\\a", Bytes(5000, 7)), FileRecord("empty", {}),
               FileRecord("b", ToBytes("xyz")), FileRecord(std::string(300, 'q'), ToBytes("long")),
               FileRecord("after", ToBytes("never written"))});
-    FileSystem byteByByte = FaultyFileSystem;
-    byteByByte.writeFileBytes = nullptr;
 
     struct Outcome {
         std::vector<std::string> events;  // kind, path and code of each
         std::vector<std::string> tree;    // names and contents left in the output folder
-        long writes;
+        long bytesWritten, injected;
         Status status;
         uint64_t written, headerCount;
         bool operator==(const Outcome& o) const {
-            return events == o.events && tree == o.tree && writes == o.writes &&
-                   status == o.status && written == o.written && headerCount == o.headerCount;
+            return events == o.events && tree == o.tree && bytesWritten == o.bytesWritten &&
+                   injected == o.injected && status == o.status && written == o.written &&
+                   headerCount == o.headerCount;
         }
     };
     const ArchiveTrailer noTrailer{};
-    auto drive = [&](const FileSystem* fileSystem, long failWriteFrom, unsigned seed) {
+    auto drive = [&](long failWriteFrom, unsigned seed) {
         handler.events.clear();
-        TheDiskFaults = DiskFaults{};
-        TheDiskFaults.failWriteFrom = failWriteFrom;
+        DiskFaultPlan plan;
+        plan.failBytesFrom = failWriteFrom;
+        PlanDiskFaults(plan);
         std::mt19937 random(seed);
         Outcome outcome;
         {
             ManualPipeline writer("", noTrailer, nullptr, &handler, output);
-            writer.pipeline.fileSystem = fileSystem;
+            writer.pipeline.fileSystem = &FailingDisk;
             for (std::size_t at = 0; at < payload.size();) {
                 // seed 0: one byte per call; otherwise runs of 1 to 6000 bytes.
                 const std::size_t run =
@@ -341,19 +350,19 @@ TEST_F(WriterTest, RunsOfAnyLengthActAsSingleBytes) {
             outcome.events.push_back(std::to_string(event.kind) + " " + event.path + " " +
                                      std::to_string(event.code));
         }
-        outcome.writes = TheDiskFaults.writes;
+        outcome.bytesWritten = DiskFaultsSoFar().bytesWritten;
+        outcome.injected = DiskFaultsSoFar().injected;
         return outcome;
     };
+    const ExpectDiskFaultsInjected guard("runs of any length on a full disk");
     for (long failWriteFrom : {-1L, 0L, 2999L, 5000L, 5002L}) {
-        const Outcome expected = drive(&byteByByte, failWriteFrom, 0);
+        const Outcome expected = drive(failWriteFrom, 0);
         EXPECT_EQ(expected.status, failWriteFrom < 0 || failWriteFrom > 5002
                                        ? ErrorBufferTooSmall
                                        : ErrorCannotCreateFile);
         for (unsigned seed : {1u, 2u, 3u}) {
-            EXPECT_TRUE(drive(&FaultyFileSystem, failWriteFrom, seed) == expected)
+            EXPECT_TRUE(drive(failWriteFrom, seed) == expected)
                 << "fail from " << failWriteFrom << ", seed " << seed;
-            EXPECT_TRUE(drive(&byteByByte, failWriteFrom, seed) == expected)
-                << "fail from " << failWriteFrom << ", seed " << seed << ", byte by byte";
         }
     }
 }

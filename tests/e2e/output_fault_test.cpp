@@ -74,7 +74,15 @@ void ReadOnlyFileInTheWay(ThingInTheWay& t) {
     SetFileAttributesA(leaf.c_str(), FILE_ATTRIBUTE_READONLY);
 }
 
+// A file of the user's where the archive's empty folder goes: the folder cannot be made, and
+// the run stops naming it rather than leave it out.
+void FileWhereAnEmptyFolderGoes(ThingInTheWay& t) {
+    MakeFolders(t.At("out\\payload"));
+    WriteText(t.At("out\\payload\\empty folder"), "the user's\r\n");
+}
+
 const Expected Cancelled{Ending::ClashCancelled, "", ""};
+const Expected FolderNotMade{Ending::Message, "<out>payload\\empty folder", DecodingErrorText};
 // Overwrite is agreed, the file refuses, and the dialog asks again.
 const Expected CannotReplace{Ending::ClashCancelled, CannotReplaceCaption,
                              "<out>payload\\data\\deep\\leaf.bin"};
@@ -85,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  false, Cancelled, Cancelled},
                     ObstacleCase{"ReadOnlyFileCancelled", ReadOnlyFileInTheWay, ClashAnswer::Cancel,
                                  false, Cancelled, Cancelled},
+                    ObstacleCase{"FileWhereAnEmptyFolderGoes", FileWhereAnEmptyFolderGoes,
+                                 ClashAnswer::Cancel, false, FolderNotMade, FolderNotMade},
                     ObstacleCase{"ReadOnlyFileOverwrite",
                                  ReadOnlyFileInTheWay,
                                  ClashAnswer::KeepTheName,

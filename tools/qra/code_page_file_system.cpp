@@ -36,11 +36,11 @@ bool DeleteConverted(const char* path) {
 bool ExistsConverted(const char* path) {
     return PlatformFileSystem.pathExists(Converted(path).c_str());
 }
-bool WriteByte(OutputFile* file, uint8_t byte) {
-    return PlatformFileSystem.writeFileByte(file, byte);
+bool DirectoryExistsConverted(const char* path) {
+    return PlatformFileSystem.directoryExists(Converted(path).c_str());
 }
-std::size_t WriteBytes(OutputFile* file, const uint8_t* bytes, std::size_t count) {
-    return PlatformFileSystem.writeFileBytes(file, bytes, count);
+std::size_t Write(OutputFile* file, const uint8_t* bytes, std::size_t count) {
+    return PlatformFileSystem.writeFile(file, bytes, count);
 }
 bool Close(OutputFile* file) { return PlatformFileSystem.closeFile(file); }
 bool RenameConverted(const char* from, const char* to) {
@@ -48,8 +48,15 @@ bool RenameConverted(const char* from, const char* to) {
 }
 
 const FileSystem ConvertingFileSystem = {
-    CreateDirectoryConverted, RemoveDirectoryConverted, OpenConverted,   WriteByte,  Close,
-    DeleteConverted,          ExistsConverted,          RenameConverted, WriteBytes,
+    CreateDirectoryConverted,
+    RemoveDirectoryConverted,
+    OpenConverted,
+    Write,
+    Close,
+    DeleteConverted,
+    ExistsConverted,
+    DirectoryExistsConverted,
+    RenameConverted,
 };
 
 }  // namespace

@@ -30,15 +30,14 @@ uint8_t discardedFile;
 bool PretendCreateDirectory(const char*) { return true; }
 bool PretendRemove(const char*) { return true; }
 OutputFile* PretendOpen(const char*) { return reinterpret_cast<OutputFile*>(&discardedFile); }
-bool PretendWrite(OutputFile*, uint8_t) { return true; }
-std::size_t PretendWriteBytes(OutputFile*, const uint8_t*, std::size_t count) { return count; }
+std::size_t PretendWrite(OutputFile*, const uint8_t*, std::size_t count) { return count; }
 bool PretendClose(OutputFile*) { return true; }
 bool NothingExists(const char*) { return false; }
 bool PretendRename(const char*, const char*) { return true; }
 
 const FileSystem DiscardingFileSystem = {PretendCreateDirectory, PretendRemove, PretendOpen,
                                          PretendWrite,           PretendClose,  PretendRemove,
-                                         NothingExists,          PretendRename, PretendWriteBytes};
+                                         NothingExists,          NothingExists, PretendRename};
 
 struct RunContext {
     const Options* options;
