@@ -74,6 +74,7 @@ std::vector<std::pair<std::string, FuzzBytes>> Payloads() {
         {"device", Records({File("nul.txt", Text("no"))})},
         {"long-name", Records({File(std::string(200, 'n'), Text("x"))})},
         {"cut-content", WithoutLast(Records({File("cut", Noise(40, 2))}), 10)},
+        {"folder-over-file", Records({File("d", Text("x")), Directory("d")})},
     };
 }
 
