@@ -4,16 +4,27 @@
 
 #include <cstring>
 
-bool PutOnClipboard(const char* text) {
+namespace {
+
+bool PutBytesOnClipboard(UINT format, const void* bytes, std::size_t size) {
     if (!OpenClipboard(nullptr)) return false;
     EmptyClipboard();
-    const std::size_t size = std::strlen(text) + 1;
     HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, size);
-    std::memcpy(GlobalLock(data), text, size);
+    std::memcpy(GlobalLock(data), bytes, size);
     GlobalUnlock(data);
-    const bool ok = SetClipboardData(CF_TEXT, data) != nullptr;
+    const bool ok = SetClipboardData(format, data) != nullptr;
     CloseClipboard();
     return ok;
+}
+
+}  // namespace
+
+bool PutOnClipboard(const char* text) {
+    return PutBytesOnClipboard(CF_TEXT, text, std::strlen(text) + 1);
+}
+
+bool PutOnClipboard(const std::u16string& text) {
+    return PutBytesOnClipboard(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(char16_t));
 }
 
 std::string ClipboardText() {
