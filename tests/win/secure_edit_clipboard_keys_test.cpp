@@ -91,8 +91,8 @@ TEST_P(ClipboardKeys, NeverReachTheControlUnderneathOrTheClipboard) {
     }
 }
 
-// Answers a context menu that opens over the test's thread as a person would: picks Paste by
-// its key, then presses Escape for whatever stays open, so that the case ends in any event.
+// Answers a context menu that opens over the test's thread as a person would: presses the key
+// of Paste, then Escape for whatever stays open, so that the case ends in any event.
 struct ContextMenuAnswer {
     DWORD menuThread;
     bool menuSeen = false;
