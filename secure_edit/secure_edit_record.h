@@ -28,6 +28,7 @@ struct SecureEdit {
     HBITMAP offscreenBitmap;
     SecureEditNotify notify;
     LONG_PTR notifyData;
+    int32_t passOnDepth;  // messages handed on to previousProc that have not returned yet
 };
 
 // The record attached to control, or null.

@@ -1,3 +1,7 @@
+#include <windows.h>
+// After windows.h, which it needs.
+#include <richedit.h>
+
 #include <cstdint>
 
 #include "secure_edit/ansi_to_utf16.h"
@@ -10,11 +14,74 @@ namespace {
 // while Enter and Escape still reach the default and cancel buttons.
 constexpr LRESULT SecureEditDialogCode = 0x82;
 
+const wchar_t EmptyText[1] = {0};  // empty in both the wide and the ANSI form
+
 bool IsNavigationKey(WPARAM key) { return key >= VK_PRIOR && key <= VK_DOWN; }
 
-// A key whose default handling would move a caret or delete inside the underlying control.
+bool IsKeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+// The paste, copy and cut keys, which the underlying control handles on their key-down by
+// itself: Ctrl+V, Ctrl+C, Ctrl+X, Shift+Insert, Ctrl+Insert and Shift+Delete.
+bool IsClipboardKey(WPARAM key) {
+    switch (key) {
+        case 'V':
+        case 'C':
+        case 'X':
+            return IsKeyDown(VK_CONTROL);
+        case VK_INSERT:
+            return IsKeyDown(VK_CONTROL) || IsKeyDown(VK_SHIFT);
+        case VK_DELETE:
+            return IsKeyDown(VK_SHIFT);
+        default:
+            return false;
+    }
+}
+
+// A key whose default handling would move a caret, delete inside the underlying control or
+// use the clipboard.
 bool IsConsumedEditingKey(const SecureEdit* edit, WPARAM key) {
-    return IsNavigationKey(key) || (key == VK_BACK && edit->typed.length > 0);
+    return IsNavigationKey(key) || (key == VK_BACK && edit->typed.length > 0) ||
+           IsClipboardKey(key);
+}
+
+bool IsEmptyText(const SecureEdit* edit, LPARAM text) {
+    if (text == 0) return true;
+    if (edit->isUnicode) return *reinterpret_cast<const wchar_t*>(text) == 0;
+    return *reinterpret_cast<const char*>(text) == 0;
+}
+
+// Whatever reached the underlying control's own text by a way not consumed here goes again at
+// once, before another process can read it there.
+void EmptyUnderlyingText(SecureEdit* edit) {
+    ++edit->passOnDepth;
+    if (CallPreviousProc(edit, WM_GETTEXTLENGTH, 0, 0) != 0) {
+        CallPreviousProc(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(EmptyText));
+    }
+    --edit->passOnDepth;
+}
+
+// Hands a message on, then checks the underlying text once the outermost message handed on
+// has returned: inside one, the control may be in the middle of changing it. Not while the
+// control is being destroyed, when its text is gone with it.
+LRESULT PassOn(SecureEdit* edit, UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND window = edit->window;
+    ++edit->passOnDepth;
+    const LRESULT result = CallPreviousProc(edit, message, wParam, lParam);
+    // The message may have detached the field.
+    if (FindSecureEdit(window) != edit) return result;
+    --edit->passOnDepth;
+    if (edit->passOnDepth == 0 && message != WM_DESTROY && message != WM_NCDESTROY) {
+        EmptyUnderlyingText(edit);
+    }
+    return result;
+}
+
+// Only an empty text reaches the underlying control (ClearSecureEdit sends one); any other
+// text would sit there readable by every process, so the control is emptied instead.
+LRESULT OnSetText(SecureEdit* edit, WPARAM wParam, LPARAM lParam) {
+    if (IsEmptyText(edit, lParam)) return PassOn(edit, WM_SETTEXT, wParam, lParam);
+    EmptyUnderlyingText(edit);
+    return FALSE;
 }
 
 // One typed byte of the input language's code page; 0 when it does not convert, so that the
@@ -45,20 +112,20 @@ LRESULT OnKeyDown(SecureEdit* edit, WPARAM key, LPARAM lParam) {
         return 0;
     }
     if (IsConsumedEditingKey(edit, key)) return 0;
-    return CallPreviousProc(edit, WM_KEYDOWN, key, lParam);
+    return PassOn(edit, WM_KEYDOWN, key, lParam);
 }
 
 LRESULT OnKeyUp(SecureEdit* edit, WPARAM key, LPARAM lParam) {
     RefreshCapsLock(edit);
     if (IsConsumedEditingKey(edit, key)) return 0;
-    return CallPreviousProc(edit, WM_KEYUP, key, lParam);
+    return PassOn(edit, WM_KEYUP, key, lParam);
 }
 
 LRESULT OnInputLanguageChange(SecureEdit* edit, WPARAM wParam, LPARAM lParam) {
     edit->charset = static_cast<int32_t>(wParam & 0xFFFF);
     edit->inputLangChanged = 1;
     InvalidateSecureEdit(edit);
-    return CallPreviousProc(edit, WM_INPUTLANGCHANGE, wParam, lParam);
+    return PassOn(edit, WM_INPUTLANGCHANGE, wParam, lParam);
 }
 
 }  // namespace
@@ -86,6 +153,8 @@ LRESULT CALLBACK SecureEditWindowProc(HWND window, UINT message, WPARAM wParam, 
         case WM_MOUSEMOVE:
         case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDOWN:
+        // The plain edit's menu offers Paste, and the field has nothing to offer.
+        case WM_CONTEXTMENU:
             return 0;
         // The field never reads or writes the clipboard, and hands its text to no query.
         case WM_CUT:
@@ -94,6 +163,18 @@ LRESULT CALLBACK SecureEditWindowProc(HWND window, UINT message, WPARAM wParam, 
         case WM_CLEAR:
         case WM_GETTEXT:
             return 0;
+        // Nothing else puts text into the underlying control either.
+        case EM_REPLACESEL:
+        case EM_UNDO:
+        case WM_UNDO:
+        // The rich edit's own; a plain edit has no messages of these numbers.
+        case EM_PASTESPECIAL:
+        case EM_STREAMIN:
+        case EM_REDO:
+        case EM_SETTEXTEX:
+            return 0;
+        case WM_SETTEXT:
+            return OnSetText(edit, wParam, lParam);
         case WM_GETDLGCODE:
             return SecureEditDialogCode;
         case WM_INPUTLANGCHANGE:
@@ -103,12 +184,14 @@ LRESULT CALLBACK SecureEditWindowProc(HWND window, UINT message, WPARAM wParam, 
         case WM_KILLFOCUS:
             return OnSecureEditKillFocus(edit);
         case WM_PAINT:
+            // A change of the underlying text asks for a paint too, whatever way it came.
+            if (edit->passOnDepth == 0) EmptyUnderlyingText(edit);
             return OnSecureEditPaint(edit);
         case WM_SIZE:
             OnSecureEditSize(edit);
-            return CallPreviousProc(edit, message, wParam, lParam);
+            return PassOn(edit, message, wParam, lParam);
         default:
-            return CallPreviousProc(edit, message, wParam, lParam);
+            return PassOn(edit, message, wParam, lParam);
     }
 }
 

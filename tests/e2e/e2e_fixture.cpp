@@ -64,8 +64,8 @@ ArchiveFiles EndToEndTest::MakeSampleArchive(const std::string& place, Layout la
     return CreateArchive(plan);
 }
 
-HWND WaitForPassphraseDialog(const ProgramRun& run) {
-    HWND dialog = run.WaitForDialog(PassphraseCaption);
+HWND WaitForPassphraseDialog(const ProgramRun& run, const char* caption) {
+    HWND dialog = run.WaitForDialog(caption);
     if (dialog == nullptr) return nullptr;
     HWND prompt = GetDlgItem(dialog, IDC_PASSPHRASE_PROMPT);
     WaitUntil([&] { return IconLabelText(run.process(), prompt) == EnterPrompt; });

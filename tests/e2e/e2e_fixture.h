@@ -46,7 +46,8 @@ class EndToEndTest : public testing::Test {
 };
 
 // Waits for the passphrase dialog and for its opening to have finished (the prompt drawn).
-HWND WaitForPassphraseDialog(const ProgramRun& run);
+// Template 104, shown on Windows 95, has the caption "Dialog".
+HWND WaitForPassphraseDialog(const ProgramRun& run, const char* caption = PassphraseCaption);
 // Types the passphrase into the secure field and presses OK.
 void SubmitPassphrase(HWND dialog, const std::u16string& passphrase);
 // Waits for a message box with this caption, checks its message, and presses OK.

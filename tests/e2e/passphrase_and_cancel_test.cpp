@@ -1,15 +1,22 @@
 // The passphrase dialog's answers and the user's ways out: a wrong passphrase is refused in
-// the dialog and the right one still works; Cancel before and during the extraction leaves
-// the disk as it was.
+// the dialog and the right one still works, a pasted one is never taken; Cancel before and
+// during the extraction leaves the disk as it was.
 #include <gtest/gtest.h>
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "resources/resource_ids.h"
 #include "tests/e2e/e2e_fixture.h"
+#include "tests/e2e/reported_windows_version.h"
 #include "tests/e2e/window_control.h"
+#include "tests/win/support/clipboard_text.h"
 #include "tests/win/support/gui_support.h"
+#include "tests/win/support/real_input.h"
 
 namespace {
 
@@ -34,6 +41,67 @@ TEST_F(Passphrase, WrongOneIsRefusedInTheDialogThenTheRightOneExtracts) {
     EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
     EXPECT_TRUE(SameTree(sampleTree, At("bin\\payload")));
 }
+
+// The right passphrase on the clipboard and a paste key pressed in the field, for real: the
+// field takes nothing and the control underneath is never left holding it, so OK finds the
+// passphrase wrong and nothing is extracted. On the NT family over the rich edit, and on
+// Windows 95 over the plain edit of template 104.
+struct PasteCase {
+    const char* name;
+    const char* windowsVersion;  // empty: the prefix's own, of the NT family
+    const char* caption;
+    std::vector<WORD> keys;
+};
+
+void PrintTo(const PasteCase& c, std::ostream* out) { *out << c.name; }
+
+class PastedPassphrase : public EndToEndTest, public testing::WithParamInterface<PasteCase> {};
+
+TEST_P(PastedPassphrase, IsNotTakenAndNeverLandsInTheControlUnderneath) {
+    const PasteCase& c = GetParam();
+    const ArchiveFiles archive = MakeSampleArchive("bin", Layout::SelfContained);
+    ASSERT_FALSE(archive.executable.empty());
+    const ReportedWindowsVersion version(archive.executable, c.windowsVersion);
+    ASSERT_TRUE(version.ok());
+    ASSERT_TRUE(PutOnClipboard(std::u16string(SamplePassphraseUnits)));
+
+    ProgramRun run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run, c.caption);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    HWND field = GetDlgItem(dialog, IDC_PASSPHRASE_FIELD);
+    EXPECT_EQ(ClassName(field), *c.windowsVersion == 0 ? "RichEdit20A" : "Edit");
+    SetForegroundWindow(dialog);
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == dialog; }));
+    ASSERT_EQ(FocusOfThreadOf(dialog), field);
+    ASSERT_TRUE(WaitUntil([&] { return CaretIn(field).x == 1; }));
+
+    PressChord(c.keys);
+    // A letter moves the caret on and Backspace brings it back: once it is back, the program
+    // has also handled the paste key, which came before them.
+    PressChord({'X'});
+    ASSERT_TRUE(WaitUntil([&] { return CaretIn(field).x > 1; }));
+    PressChord({VK_BACK});
+    ASSERT_TRUE(WaitUntil([&] { return CaretIn(field).x == 1; }));
+    EXPECT_EQ(UnderlyingFieldText(run.process(), field), "");
+
+    PressChord({VK_RETURN});
+    HWND prompt = GetDlgItem(dialog, IDC_PASSPHRASE_PROMPT);
+    EXPECT_TRUE(WaitUntil([&] { return IconLabelText(run.process(), prompt) == WrongPrompt; }))
+        << IconLabelText(run.process(), prompt);
+    EXPECT_EQ(UnderlyingFieldText(run.process(), field), "");
+    EXPECT_EQ(ListTree(At("bin")), std::vector<std::string>{"sample.qra.exe"});
+    PressButton(dialog, IDCANCEL);
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(ListTree(At("bin")), std::vector<std::string>{"sample.qra.exe"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NtAndWindows95, PastedPassphrase,
+    testing::Values(PasteCase{"CtrlV", "", PassphraseCaption, {VK_CONTROL, 'V'}},
+                    PasteCase{"ShiftInsert", "", PassphraseCaption, {VK_SHIFT, VK_INSERT}},
+                    PasteCase{"Windows95CtrlV", "win95", "Dialog", {VK_CONTROL, 'V'}},
+                    PasteCase{"Windows95ShiftInsert", "win95", "Dialog", {VK_SHIFT, VK_INSERT}}),
+    [](const testing::TestParamInfo<PasteCase>& param) { return param.param.name; });
 
 // Cancel, and the close box, end the run before anything is written.
 struct LeaveDialogCase {

@@ -1,6 +1,7 @@
 #include "tests/e2e/window_control.h"
 
 #include <commctrl.h>
+#include <richedit.h>
 
 #include "dialog/icon_label_record.h"
 #include "tests/win/support/gui_support.h"
@@ -34,6 +35,7 @@ class RemoteBuffer {
 };
 
 constexpr SIZE_T TreeTextSize = 260;
+constexpr SIZE_T LineTextSize = 256;
 
 std::string TreeItemText(HANDLE process, HWND tree, HTREEITEM item) {
     RemoteBuffer remote(process, sizeof(TVITEMA) + TreeTextSize);
@@ -121,6 +123,52 @@ std::string IconLabelText(HANDLE process, HWND label) {
     char text[IconLabelTextSize] = {};
     if (!ReadProcessMemory(process, record->text, text, sizeof text - 1, nullptr)) return {};
     return text;
+}
+
+std::string UnderlyingFieldText(HANDLE process, HWND field) {
+    std::string found;
+    const LRESULT length = SendMessageA(field, WM_GETTEXTLENGTH, 0, 0);
+    if (length != 0) found += "WM_GETTEXTLENGTH " + std::to_string(length) + "; ";
+
+    char line[LineTextSize] = {};
+    *reinterpret_cast<WORD*>(line) = sizeof line - 1;
+    const LRESULT copied = SendMessageA(field, EM_GETLINE, 0, reinterpret_cast<LPARAM>(line));
+    std::string lineText(line, static_cast<std::size_t>(copied));
+    // A rich edit ends its last line with a paragraph mark, even when it is empty.
+    if (!lineText.empty() && lineText.back() == '\r') lineText.pop_back();
+    if (!lineText.empty()) found += "EM_GETLINE '" + lineText + "'; ";
+
+    if (ClassName(field) == "RichEdit20A") {
+        RemoteBuffer remote(process, sizeof(TEXTRANGEA) + LineTextSize);
+        if (remote.address() == nullptr) return found + "no memory in the process; ";
+        TEXTRANGEA range = {{0, -1}, remote.address() + sizeof(TEXTRANGEA)};
+        char zeros[LineTextSize] = {};
+        remote.Write(0, &range, sizeof range);
+        remote.Write(sizeof range, zeros, sizeof zeros);
+        const LRESULT ranged =
+            SendMessageA(field, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(remote.address()));
+        char rangeText[LineTextSize] = {};
+        remote.Read(sizeof range, rangeText, sizeof rangeText - 1);
+        if (ranged != 0) found += std::string("EM_GETTEXTRANGE '") + rangeText + "'; ";
+    }
+    return found;
+}
+
+POINT CaretIn(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ||
+        info.hwndCaret != window) {
+        return {-1, -1};
+    }
+    return {info.rcCaret.left, info.rcCaret.top};
+}
+
+HWND FocusOfThreadOf(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
 }
 
 HWND SaveDialogNameField(HWND dialog) {

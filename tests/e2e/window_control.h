@@ -29,6 +29,18 @@ std::string MessageBoxText(HWND box);
 // The text an icon label of the program draws (its window text stays the template's).
 std::string IconLabelText(HANDLE process, HWND label);
 
+// What another process can read of the control under the passphrase field: its text length,
+// its first line (EM_GETLINE) and, for a rich edit, its text range (EM_GETTEXTRANGE); empty
+// when it holds no text.
+std::string UnderlyingFieldText(HANDLE process, HWND field);
+
+// Where the caret of window's thread stands, in window's client coordinates; {-1, -1} while
+// window does not hold the caret.
+POINT CaretIn(HWND window);
+
+// The window with the keyboard focus in window's thread, or null.
+HWND FocusOfThreadOf(HWND window);
+
 // The edit field that holds the file name in a Save-As dialog.
 HWND SaveDialogNameField(HWND dialog);
 

@@ -1,5 +1,7 @@
 #include "tests/win/secure_edit_fixture.h"
 
+#include <richedit.h>
+
 #include "secure_edit/secure_edit.h"
 #include "tests/support/hex.h"
 #include "tests/win/support/gui_support.h"
@@ -44,9 +46,9 @@ HWND SecureEditFixture::AddChild(const char* className, DWORD style, int x, int 
                            window, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
-HWND SecureEditFixture::AddField(DWORD extraStyle) {
-    return AddChild("RichEdit20A", ES_MULTILINE | ES_AUTOVSCROLL | WS_TABSTOP | extraStyle, 10, 60,
-                    380, 45);
+HWND SecureEditFixture::AddField(DWORD extraStyle, const char* className) {
+    return AddChild(className, ES_MULTILINE | ES_AUTOVSCROLL | WS_TABSTOP | extraStyle, 10, 60, 380,
+                    45);
 }
 
 void SecureEditFixture::Attach(HWND field, int hide) {
@@ -86,4 +88,34 @@ bool SecureEditFixture::SpySaw(UINT message) const {
         if (m.message == message) return true;
     }
     return false;
+}
+
+std::string SecureEditFixture::UnderlyingText(HWND field) const {
+    const bool isRichEdit = ClassName(field) == "RichEdit20A";
+    std::string found;
+    const LRESULT length = SendMessageW(field, WM_GETTEXTLENGTH, 0, 0);
+    if (length != 0) found += "WM_GETTEXTLENGTH " + std::to_string(length) + "; ";
+
+    char text[256] = {};
+    if (CallWindowProcA(spiedProc, field, WM_GETTEXT, sizeof text,
+                        reinterpret_cast<LPARAM>(text)) != 0) {
+        found += std::string("WM_GETTEXT '") + text + "'; ";
+    }
+
+    char line[256] = {};
+    *reinterpret_cast<WORD*>(line) = sizeof line - 1;
+    const LRESULT copied = SendMessageA(field, EM_GETLINE, 0, reinterpret_cast<LPARAM>(line));
+    std::string lineText(line, static_cast<std::size_t>(copied));
+    // A rich edit ends its last line with a paragraph mark, even when it is empty.
+    if (isRichEdit && !lineText.empty() && lineText.back() == '\r') lineText.pop_back();
+    if (!lineText.empty()) found += "EM_GETLINE '" + lineText + "'; ";
+
+    if (isRichEdit) {
+        char rangeText[256] = {};
+        TEXTRANGEA range = {{0, -1}, rangeText};
+        if (SendMessageA(field, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range)) != 0) {
+            found += std::string("EM_GETTEXTRANGE '") + rangeText + "'; ";
+        }
+    }
+    return found;
 }

@@ -2,6 +2,8 @@
 // clipboard and text queries, focus movement, the caret and the drawing.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <richedit.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -11,34 +13,12 @@
 #include "secure_edit/secure_edit.h"
 #include "secure_edit/secure_edit_record.h"
 #include "tests/win/secure_edit_fixture.h"
+#include "tests/win/support/clipboard_text.h"
 #include "tests/win/support/gui_support.h"
 
 namespace {
 
 class SecureEditWindow : public SecureEditFixture {};
-
-std::string ClipboardText() {
-    std::string text;
-    if (!OpenClipboard(nullptr)) return "(clipboard busy)";
-    if (HANDLE data = GetClipboardData(CF_TEXT)) {
-        if (const char* chars = static_cast<const char*>(GlobalLock(data))) text = chars;
-        GlobalUnlock(data);
-    }
-    CloseClipboard();
-    return text;
-}
-
-bool PutOnClipboard(const char* text) {
-    if (!OpenClipboard(nullptr)) return false;
-    EmptyClipboard();
-    const std::size_t size = std::strlen(text) + 1;
-    HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, size);
-    std::memcpy(GlobalLock(data), text, size);
-    GlobalUnlock(data);
-    const bool ok = SetClipboardData(CF_TEXT, data) != nullptr;
-    CloseClipboard();
-    return ok;
-}
 
 // The width of one unit in the display font of the NT family.
 int UnitWidth(wchar_t unit) {
@@ -127,6 +107,62 @@ TEST_F(SecureEditWindow, TextQueriesAndTheClipboardGetNothing) {
     // The underlying control's own text stays empty.
     EXPECT_EQ(SendMessageW(field, WM_GETTEXTLENGTH, 0, 0), 0);
     DetachSecureEdit(field);
+}
+
+// Ways another program, an input method or the rich edit itself put text into an edit
+// control. Each first shows on a control without the field that it does put text there.
+struct PlantCase {
+    const char* name;
+    void (*plant)(HWND control);
+};
+
+// Gives "planted" on the first call and the end of the stream on the next.
+DWORD CALLBACK StreamPlanted(DWORD_PTR cookie, LPBYTE buffer, LONG capacity, LONG* given) {
+    bool* streamed = reinterpret_cast<bool*>(cookie);
+    *given = *streamed || capacity < 7 ? 0 : 7;
+    std::memcpy(buffer, "planted", static_cast<std::size_t>(*given));
+    *streamed = true;
+    return 0;
+}
+
+const PlantCase PlantCases[] = {
+    {"WM_SETTEXT, ANSI",
+     [](HWND c) { SendMessageA(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("planted")); }},
+    {"SetWindowTextW", [](HWND c) { SetWindowTextW(c, L"planted"); }},
+    {"EM_REPLACESEL",
+     [](HWND c) { SendMessageA(c, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("planted")); }},
+    {"EM_SETTEXTEX",
+     [](HWND c) {
+         SETTEXTEX how = {ST_DEFAULT, CP_ACP};
+         SendMessageA(c, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
+                      reinterpret_cast<LPARAM>("planted"));
+     }},
+    {"EM_STREAMIN",
+     [](HWND c) {
+         bool streamed = false;
+         EDITSTREAM stream = {reinterpret_cast<DWORD_PTR>(&streamed), 0, StreamPlanted};
+         SendMessageA(c, EM_STREAMIN, SF_TEXT, reinterpret_cast<LPARAM>(&stream));
+     }},
+    // Not one of the field's messages: the control inserts it, and the field empties it again.
+    {"WM_UNICHAR", [](HWND c) { SendMessageW(c, WM_UNICHAR, L'p', 1); }},
+};
+
+TEST_F(SecureEditWindow, TextPutIntoTheControlUnderneathNeverStays) {
+    for (const PlantCase& c : PlantCases) {
+        HWND plain = AddField();
+        c.plant(plain);
+        ASSERT_GT(SendMessageW(plain, WM_GETTEXTLENGTH, 0, 0), 0) << c.name << " plants nothing";
+        DestroyWindow(plain);
+
+        HWND field = AddField();
+        Attach(field);
+        Type(field, u"ab");
+        c.plant(field);
+        EXPECT_EQ(UnderlyingText(field), "") << c.name;
+        EXPECT_EQ(FetchedHex(field), "616200") << c.name;
+        DetachSecureEdit(field);
+        DestroyWindow(field);
+    }
 }
 
 TEST_F(SecureEditWindow, TypedCharactersAndNotifyCalls) {
