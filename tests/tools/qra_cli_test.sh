@@ -4,6 +4,7 @@
 # Usage: qra_cli_test.sh QRA
 set -u
 qra=$(realpath "${1:?usage: qra_cli_test.sh QRA}")
+root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -100,6 +101,49 @@ check "nothing written for --iterations 0" test ! -e zero.qra.exe
 check "--iterations 1 accepted" "$qra" create -o one.qra.exe --stub stub.exe --iterations 1 --passphrase-file pass tree
 check "a passphrase on the command line is refused" test "$(status_of "$qra" test --passphrase secret self.qra.exe)" = 2
 check "not an archive" test "$(status_of "$qra" test --passphrase-file pass stub.exe)" = 1
+
+# The command line, case by case: arguments, exit status, a line the output must hold
+# (stdout and stderr together; "-" for none).
+version=$(sed -n 's/.*ZEMQRA_VERSION_TEXT "\(.*\)".*/\1/p' "$root/resources/version.h")
+check "the version is read from resources/version.h" test -n "$version"
+while IFS='|' read -r arguments status expected; do
+  [ -z "$arguments" ] && continue
+  # shellcheck disable=SC2086
+  output=$("$qra" $arguments 2>&1); got=$?
+  check "qra $arguments exits $status (got $got)" test "$got" = "$status"
+  [ "$expected" = - ] || check "qra $arguments says '$expected'" grep -qF -- "$expected" <<<"$output"
+done <<TABLE
+--version|0|qra (ZEMqra) $version
+--help|0|qra create -o OUT
+-h|0|--passphrase-file F
+help|0|qra extract [OPTIONS] ARCHIVE
+help extract|0|-C DIR
+help nosuch|2|no command 'nosuch'
+help list test|2|at most one COMMAND
+--version extra|2|--version takes nothing more
+create --help|0|--iterations N
+extract -h|0|--overwrite
+extract -C out --help|0|usage: qra extract
+list --help|0|usage: qra list
+test --help|0|usage: qra test
+|2|no command given
+frobnicate|2|unknown command 'frobnicate'
+extract --stub x.exe a.qra.exe|2|unknown option '--stub' for extract
+list --overwrite a.qra.exe|2|unknown option '--overwrite' for list
+create a|2|create needs -o OUT
+create -o x.qra.exe|2|create needs at least one PATH
+extract|2|extract takes exactly one ARCHIVE
+list a b|2|list takes exactly one ARCHIVE
+create -o x --level 10 tree|2|--level takes a whole number from 0 to 9
+create -o x --iterations 65536 tree|2|--iterations takes a whole number
+extract --codepage cp1252 a|2|--codepage takes a code page number
+test --passphrase-fd -1 a|2|--passphrase-fd takes a descriptor number
+test --passphrase-file p --passphrase-fd 3 a|2|not both
+test --passphrase=x a|2|visible to every user
+extract -C|2|-C needs a value
+TABLE
+check "a command's help leaves out the other commands' options" \
+  bash -c "! '$qra' list --help | grep -q -- '--stub'"
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]
