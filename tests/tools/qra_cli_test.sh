@@ -102,6 +102,29 @@ check "--iterations 1 accepted" "$qra" create -o one.qra.exe --stub stub.exe --i
 check "a passphrase on the command line is refused" test "$(status_of "$qra" test --passphrase secret self.qra.exe)" = 2
 check "not an archive" test "$(status_of "$qra" test --passphrase-file pass stub.exe)" = 1
 
+# -C DIR: a missing folder is made, parents included; a failed run removes what it made.
+rm -rf made kept && mkdir kept
+check "extract into a missing folder" "$qra" extract -C made/deeper/out --passphrase-file pass self.qra.exe
+check "the missing folder was made and filled" diff -rq tree made/deeper/out/tree
+check "a failed run removes the folders it made" \
+  test "$(status_of "$qra" extract -C kept/new/deeper --passphrase-file pass flipped.qra.exe)" = 1
+check "the folder that was there stays, empty" empty_dir kept
+check "a wrong passphrase makes no folder" \
+  test "$(status_of "$qra" extract -C kept/new --passphrase-file wrong self.qra.exe)" = 3
+check "nothing made for a wrong passphrase" empty_dir kept
+: > plainfile
+check "a file in the way of -C is refused" \
+  bash -c "'$qra' extract -C plainfile/out --passphrase-file pass self.qra.exe 2>&1 | grep -q \"'plainfile' is not a folder\""
+check "a folder name the system refuses says why" \
+  bash -c "'$qra' extract -C kept/$(printf 'n%.0s' $(seq 300)) --passphrase-file pass self.qra.exe 2>&1 | grep -q 'File name too long'"
+check "nothing made for a refused folder name" empty_dir kept
+if [ "$(id -u)" != 0 ]; then
+  mkdir locked && chmod 555 locked
+  check "a folder that cannot be made says why" \
+    bash -c "'$qra' extract -C locked/out --passphrase-file pass self.qra.exe 2>&1 | grep -q 'Permission denied'"
+  chmod 755 locked
+fi
+
 # The command line, case by case: arguments, exit status, a line the output must hold
 # (stdout and stderr together; "-" for none).
 version=$(sed -n 's/.*ZEMQRA_VERSION_TEXT "\(.*\)".*/\1/p' "$root/resources/version.h")

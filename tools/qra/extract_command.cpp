@@ -12,6 +12,7 @@
 #include "crypto/key_derivation.h"
 #include "tools/qra/code_page_file_system.h"
 #include "tools/qra/commands.h"
+#include "tools/qra/output_directory.h"
 #include "tools/qra/passphrase_input.h"
 #include "tools/qra/passphrase_source.h"
 #include "tools/qra/text_encoding.h"
@@ -211,6 +212,12 @@ int RunExtract(const Options& options) {
     CreatedItemList created = {nullptr};
     const FileSystem* fileSystem =
         writing ? CodePageFileSystem(options.codePage) : &DiscardingFileSystem;
+    if (writing && !PrepareOutputDirectory(outputDirectory, fileSystem, &created, &error)) {
+        std::fprintf(stderr, "qra: %s\n", error.c_str());
+        RollBackCreatedItems(&created, fileSystem);
+        ReleaseKeySchedule(key);
+        return ExitFailure;
+    }
     RunContext run{};
     run.options = &options;
     run.outputPrefixLength = outputDirectory.size();

@@ -33,7 +33,7 @@ const OptionHelpEntry Options[] = {
     {"--decoder", ForCreate, "write OUT.decoder.qra.exe and its data file OUT.qra.exe"},
     {"--iterations N", ForCreate, "key-derivation rounds, 1 to 65535 (default 65535)"},
     {"--level N", ForCreate, "compression level, 0 (none) to 9 (default 9)"},
-    {"-C DIR", ForExtract, "extract into DIR (default: the current folder)"},
+    {"-C DIR", ForExtract, "extract into DIR, made if missing (default: the current folder)"},
     {"--overwrite", ForExtract, "replace existing files (put back if the run fails)"},
     {"--codepage N", ForAll, "the Windows code page of the names (default 1252)"},
     {"--passphrase-file F", ForAll, "read the passphrase from the first line of F"},
