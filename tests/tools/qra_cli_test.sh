@@ -102,6 +102,25 @@ check "--iterations 1 accepted" "$qra" create -o one.qra.exe --stub stub.exe --i
 check "a passphrase on the command line is refused" test "$(status_of "$qra" test --passphrase secret self.qra.exe)" = 2
 check "not an archive" test "$(status_of "$qra" test --passphrase-file pass stub.exe)" = 1
 
+# list keeps bare names for scripts; list -l adds sizes, marks folders and ends with totals.
+"$qra" list --passphrase-file pass self.qra.exe > names.txt
+(cd . && find tree | sort) > expected-names.txt
+check "list names every item, bare" diff <(sort names.txt) expected-names.txt
+for option in -l -v; do
+  "$qra" list "$option" --passphrase-file pass pair.decoder.qra.exe > long.txt
+  check "list $option: a file's size" \
+    grep -qE "^ *$(stat -c %s tree/docs/GPL-3)  tree/docs/GPL-3\$" long.txt
+  check "list $option: an empty file's size" grep -qE '^ *0  tree/zero-length$' long.txt
+  check "list $option: a folder marked" grep -qE '^ *-  tree/empty/nested/$' long.txt
+  files=$(find tree -type f | wc -l); folders=$(find tree -type d | wc -l)
+  bytes=$(find tree -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
+  check "list $option: totals of files, folders and bytes" \
+    test "$(tail -n 1 long.txt | tr -s ' ')" = " $bytes $files files, $folders folders"
+done
+"$qra" list -l --passphrase-file pass flipped.qra.exe > long.txt 2>/dev/null
+check "list -l of a damaged archive shows no totals" bash -c "! grep -q ' folders\$' long.txt"
+check "-l is for list only" test "$(status_of "$qra" extract -l --passphrase-file pass self.qra.exe)" = 2
+
 # -C DIR: a missing folder is made, parents included; a failed run removes what it made.
 rm -rf made kept && mkdir kept
 check "extract into a missing folder" "$qra" extract -C made/deeper/out --passphrase-file pass self.qra.exe

@@ -12,6 +12,7 @@
 #include "crypto/key_derivation.h"
 #include "tools/qra/code_page_file_system.h"
 #include "tools/qra/commands.h"
+#include "tools/qra/listing.h"
 #include "tools/qra/output_directory.h"
 #include "tools/qra/passphrase_input.h"
 #include "tools/qra/passphrase_source.h"
@@ -28,11 +29,21 @@ namespace {
 
 // list and test pretend to write: names and sizes go through the writer, nothing to disk.
 uint8_t discardedFile;
+uint64_t discardedBytes;  // written to the file opened last: its size, for list -l
 bool PretendCreateDirectory(const char*) { return true; }
 bool PretendRemove(const char*) { return true; }
-OutputFile* PretendOpen(const char*) { return reinterpret_cast<OutputFile*>(&discardedFile); }
-bool PretendWrite(OutputFile*, uint8_t) { return true; }
-std::size_t PretendWriteBytes(OutputFile*, const uint8_t*, std::size_t count) { return count; }
+OutputFile* PretendOpen(const char*) {
+    discardedBytes = 0;
+    return reinterpret_cast<OutputFile*>(&discardedFile);
+}
+bool PretendWrite(OutputFile*, uint8_t) {
+    ++discardedBytes;
+    return true;
+}
+std::size_t PretendWriteBytes(OutputFile*, const uint8_t*, std::size_t count) {
+    discardedBytes += count;
+    return count;
+}
 bool PretendClose(OutputFile*) { return true; }
 bool NothingExists(const char*) { return false; }
 bool PretendRename(const char*, const char*) { return true; }
@@ -50,7 +61,22 @@ struct RunContext {
     int lastPercent;
     CreatedItemList* created;      // the run's list, where a replaced file is recorded
     const FileSystem* fileSystem;  // what the run writes through
+    // list -l: an item is shown once the next begins, when it is known to be a file (a
+    // collision came) and how long it was.
+    bool hasPendingItem;
+    bool pendingIsFile;
+    std::string pendingName;
+    ListingTotals totals;
 };
+
+void ShowPendingItem(RunContext* run) {
+    if (!run->hasPendingItem) return;
+    run->hasPendingItem = false;
+    const std::string line = run->pendingIsFile
+                                 ? ListingFileLine(run->pendingName, discardedBytes, &run->totals)
+                                 : ListingFolderLine(run->pendingName, &run->totals);
+    std::fputs(line.c_str(), stdout);
+}
 
 // A name or path for the terminal: UTF-8, with '/' between levels outside Windows.
 std::string Readable(const char* ansi, unsigned codePage) {
@@ -122,12 +148,20 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
             return 0;
         case EventItem:
             if (run->listing) {
-                std::printf("%s\n", Readable(event->item.path + run->outputPrefixLength,
-                                             run->options->codePage)
-                                        .c_str());
+                const std::string name =
+                    Readable(event->item.path + run->outputPrefixLength, run->options->codePage);
+                if (run->options->longListing) {
+                    ShowPendingItem(run);
+                    run->hasPendingItem = true;
+                    run->pendingIsFile = false;
+                    run->pendingName = name;
+                } else {
+                    std::printf("%s\n", name.c_str());
+                }
             }
             return 0;
         case EventCollision:
+            run->pendingIsFile = true;
             std::strncpy(event->collision.chosenPath, event->collision.proposedPath,
                          PathBufferSize - 1);
             event->collision.chosenPath[PathBufferSize - 1] = '\0';
@@ -227,6 +261,7 @@ int RunExtract(const Options& options) {
     run.lastPercent = -1;
     run.created = &created;
     run.fileSystem = fileSystem;
+    if (run.listing && options.longListing) std::fputs(ListingHeader().c_str(), stdout);
     const Status status = RunExtraction(&trailer, key, &created, archivePath,
                                         outputDirectory.c_str(), HandleToolEvent, &run, fileSystem);
     ReleaseKeySchedule(key);
@@ -236,6 +271,10 @@ int RunExtract(const Options& options) {
         return ExitFailure;
     }
     DropCreatedItems(&created, fileSystem);
+    if (run.listing && options.longListing) {
+        ShowPendingItem(&run);
+        std::fputs(ListingFooter(run.totals).c_str(), stdout);
+    }
     if (options.command == Command::Test) std::printf("%s: OK\n", archive.c_str());
     return ExitSuccess;
 }

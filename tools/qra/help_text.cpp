@@ -35,6 +35,7 @@ const OptionHelpEntry Options[] = {
     {"--level N", ForCreate, "compression level, 0 (none) to 9 (default 9)"},
     {"-C DIR", ForExtract, "extract into DIR, made if missing (default: the current folder)"},
     {"--overwrite", ForExtract, "replace existing files (put back if the run fails)"},
+    {"-l, -v", ForList, "also each file's size, folders marked '/', and totals"},
     {"--codepage N", ForAll, "the Windows code page of the names (default 1252)"},
     {"--passphrase-file F", ForAll, "read the passphrase from the first line of F"},
     {"--passphrase-fd N", ForAll, "read the passphrase from descriptor N"},

@@ -109,6 +109,8 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
             options->directory = text;
         } else if (arg == "--overwrite" && options->command == Command::Extract) {
             options->overwrite = true;
+        } else if ((arg == "-l" || arg == "-v") && options->command == Command::List) {
+            options->longListing = true;
         } else if (arg == "--codepage") {
             if (!value(&text)) return false;
             if (!ParseNumber(text, 65535, &number)) {

@@ -17,6 +17,7 @@ struct Options {
     int level = 9;                      // create: --level 0-9
     std::string directory = ".";        // extract: -C DIR
     bool overwrite = false;             // extract: --overwrite
+    bool longListing = false;           // list: -l or -v
     std::string passphraseFile;         // --passphrase-file F
     int passphraseDescriptor = -1;      // --passphrase-fd N
     unsigned codePage = 1252;           // --codepage N
