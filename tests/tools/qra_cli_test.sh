@@ -144,6 +144,18 @@ if [ "$(id -u)" != 0 ]; then
   chmod 755 locked
 fi
 
+# Installed, qra finds its stub from its own place: PREFIX/bin/qra uses PREFIX/share/zemqra.
+mkdir -p prefix/bin prefix/share/zemqra elsewhere
+cp "$qra" prefix/bin/qra
+printf 'MZ the installed stub\n' > prefix/share/zemqra/ZEMqra.exe
+check "installed qra makes an archive without --stub" \
+  bash -c "cd elsewhere && ../prefix/bin/qra create -o inst.qra.exe --iterations 5 --passphrase-file ../pass ../tree"
+check "the archive starts with the installed stub" \
+  cmp -n "$(stat -c %s prefix/share/zemqra/ZEMqra.exe)" prefix/share/zemqra/ZEMqra.exe elsewhere/inst.qra.exe
+check "the installed qra's archive opens" "$qra" test --passphrase-file pass elsewhere/inst.qra.exe
+check "a missing --stub is named" \
+  bash -c "'$qra' create -o x.qra.exe --stub nosuch.exe --passphrase-file pass tree 2>&1 | grep -q \"'nosuch.exe'\""
+
 # The command line, case by case: arguments, exit status, a line the output must hold
 # (stdout and stderr together; "-" for none).
 version=$(sed -n 's/.*ZEMQRA_VERSION_TEXT "\(.*\)".*/\1/p' "$root/resources/version.h")

@@ -4,12 +4,16 @@
 
 #include "tools/qra/commands.h"
 #include "tools/qra/input_tree.h"
+#include "tools/qra/install_paths.h"
 #include "tools/qra/passphrase_input.h"
 #include "tools/qra/passphrase_source.h"
 #include "writer/archive_writer.h"
 
 #ifndef QRA_DEFAULT_STUB
 #define QRA_DEFAULT_STUB ""
+#endif
+#ifndef QRA_STUB_FROM_EXECUTABLE
+#define QRA_STUB_FROM_EXECUTABLE "."
 #endif
 
 namespace {
@@ -30,10 +34,13 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int RunCreate(const Options& options) {
-    std::string stub = options.stub.empty() ? QRA_DEFAULT_STUB : options.stub;
-    if (stub.empty() || !std::ifstream(stub).good()) {
-        return Fail("no stub program '" + stub +
-                    "': build the Windows program (scripts/build.sh program) or give --stub EXE");
+    std::string stub = options.stub, error;
+    if (stub.empty()) {
+        const std::vector<std::string> candidates =
+            DefaultStubCandidates(OwnExecutablePath(), QRA_STUB_FROM_EXECUTABLE, QRA_DEFAULT_STUB);
+        if (!FindDefaultStub(candidates, &stub, &error)) return Fail(error);
+    } else if (!std::ifstream(stub).good()) {
+        return Fail("cannot read the stub program '" + stub + "'");
     }
     std::string stem = options.output;
     if (options.decoder) {
@@ -47,7 +54,6 @@ int RunCreate(const Options& options) {
 
     // Every name is checked before anything is written.
     std::vector<ArchiveEntry> entries;
-    std::string error;
     if (!CollectEntries(options.paths, options.codePage, &entries, &error)) return Fail(error);
 
     ArchiveOptions archive;
