@@ -156,6 +156,35 @@ check "the installed qra's archive opens" "$qra" test --passphrase-file pass els
 check "a missing --stub is named" \
   bash -c "'$qra' create -o x.qra.exe --stub nosuch.exe --passphrase-file pass tree 2>&1 | grep -q \"'nosuch.exe'\""
 
+# On a terminal (a pty through script(1)): a progress line redrawn in place, erased before a
+# message, and a summary after success; nothing of it with -q or when stderr is not a terminal.
+mkdir -p bigtree/inner && head -c 20000000 /dev/urandom > bigtree/inner/big.bin && : > bigtree/empty
+check "create a large archive" "$qra" create -o big.qra.exe --level 0 --iterations 5 --passphrase-file pass bigtree
+python3 -c "
+d = bytearray(open('big.qra.exe', 'rb').read()); d[len(d) // 2] ^= 1; open('bigbad.qra.exe', 'wb').write(d)"
+on_terminal() { script -q -e -c "$*" /dev/null > terminal.txt; }
+rm -rf out
+on_terminal "'$qra' extract -C out --passphrase-file pass big.qra.exe"
+check "terminal: extracted" diff -rq bigtree out/bigtree
+check "terminal: progress shows bytes done of the total" grep -aqE '[0-9.]+ [KM]?i?B of 19\.1 MiB' terminal.txt
+check "terminal: the progress line is erased in place" grep -aqP '\r +\rqra: ' terminal.txt
+check "terminal: a summary of files, folders, bytes and seconds" \
+  grep -aqE '^qra: 2 files, 2 folders, 19\.1 MiB \(20000000 bytes\) in [0-9.]+ s' <(tr '\r' '\n' < terminal.txt)
+rm -rf out
+on_terminal "'$qra' extract -C out --passphrase-file pass bigbad.qra.exe"
+check "terminal: a damaged run reports it" grep -aq 'is damaged' terminal.txt
+check "terminal: never 100% after an error" bash -c "! grep -aq '100%' terminal.txt"
+check "terminal: no summary after an error" bash -c "! grep -aq ' files, ' terminal.txt"
+check "terminal: the line is erased before the error" grep -aqP '\r +\rqra: .*is damaged' terminal.txt
+check "terminal: the damaged run left nothing" test ! -e out
+on_terminal "'$qra' test -q --passphrase-file pass big.qra.exe"
+check "terminal, -q: no progress" bash -c "! grep -aq ' of ' terminal.txt"
+check "terminal, -q: no summary" bash -c "! grep -aq ' files, ' terminal.txt"
+check "terminal, -q: the test's result still shows" grep -aq 'big.qra.exe: OK' terminal.txt
+rm -rf out
+on_terminal "'$qra' extract -C out --passphrase-file pass big.qra.exe 2>stderr.txt"
+check "stderr not a terminal: nothing of it" test ! -s stderr.txt
+
 # The command line, case by case: arguments, exit status, a line the output must hold
 # (stdout and stderr together; "-" for none).
 version=$(sed -n 's/.*ZEMQRA_VERSION_TEXT "\(.*\)".*/\1/p' "$root/resources/version.h")

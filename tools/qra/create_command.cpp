@@ -65,7 +65,7 @@ int RunCreate(const Options& options) {
                         : WriteSelfContainedArchive(stub, entries, archive, options.output, &error);
     WipePassphrase(&archive.passphrase);
     if (!written) return Fail(error);
-    if (options.decoder) {
+    if (options.decoder && !options.quiet) {
         std::fprintf(stderr, "qra: wrote %s%s and %s%s\n", stem.c_str(), DecoderSuffix,
                      stem.c_str(), DataSuffix);
     }

@@ -1,5 +1,6 @@
 // extract, list and test: locate the archive as the Windows program does, check the
 // passphrase, and run the one extraction pipeline; list and test write nothing to disk.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "tools/qra/output_directory.h"
 #include "tools/qra/passphrase_input.h"
 #include "tools/qra/passphrase_source.h"
+#include "tools/qra/progress_meter.h"
 #include "tools/qra/text_encoding.h"
 
 #ifdef _WIN32
@@ -30,6 +32,7 @@ namespace {
 // list and test pretend to write: names and sizes go through the writer, nothing to disk.
 uint8_t discardedFile;
 uint64_t discardedBytes;  // written to the file opened last: its size, for list -l
+uint64_t discardedTotal;  // written to every file: the bytes of test's summary
 bool PretendCreateDirectory(const char*) { return true; }
 bool PretendRemove(const char*) { return true; }
 OutputFile* PretendOpen(const char*) {
@@ -38,10 +41,12 @@ OutputFile* PretendOpen(const char*) {
 }
 bool PretendWrite(OutputFile*, uint8_t) {
     ++discardedBytes;
+    ++discardedTotal;
     return true;
 }
 std::size_t PretendWriteBytes(OutputFile*, const uint8_t*, std::size_t count) {
     discardedBytes += count;
+    discardedTotal += count;
     return count;
 }
 bool PretendClose(OutputFile*) { return true; }
@@ -58,7 +63,9 @@ struct RunContext {
     bool showProgress;
     bool writing;  // extract; list and test touch no disk
     bool listing;
-    int lastPercent;
+    ProgressMeter meter;
+    uint64_t items;  // files and folders; files are the items with a collision
+    uint64_t files;
     CreatedItemList* created;      // the run's list, where a replaced file is recorded
     const FileSystem* fileSystem;  // what the run writes through
     // list -l: an item is shown once the next begins, when it is known to be a file (a
@@ -133,20 +140,43 @@ std::string ErrorMessage(const StatusEvent& event, unsigned codePage) {
     }
 }
 
+double SecondsNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The bytes of the files a successful run wrote: each is on its created list once (a replaced
+// file's record is the one with the moved-aside path).
+uint64_t CreatedFileBytes(const CreatedItemList& created) {
+    uint64_t bytes = 0;
+    for (const CreatedItem* item = created.head; item != nullptr; item = item->next) {
+        if (item->isDirectory || item->movedAsidePath != nullptr) continue;
+        std::string path = SystemPath(item->path);
+#ifndef _WIN32
+        for (char& c : path) {
+            if (c == '\\') c = '/';
+        }
+#endif
+        std::error_code failure;
+        const auto size = std::filesystem::file_size(path, failure);
+        if (!failure) bytes += size;
+    }
+    return bytes;
+}
+
 Status HandleToolEvent(const StatusEvent* event, void* opaque) {
     RunContext* run = static_cast<RunContext*>(opaque);
     switch (event->kind) {
         case EventProgress:
-            if (run->showProgress && event->progress.total != 0) {
-                const int percent =
-                    static_cast<int>(event->progress.done * 100 / event->progress.total);
-                if (percent != run->lastPercent) {
-                    run->lastPercent = percent;
-                    std::fprintf(stderr, "\r%3d%%", percent);
-                }
+            if (run->showProgress) {
+                std::fputs(ProgressRedraw(&run->meter, event->progress.done, event->progress.total,
+                                          SecondsNow())
+                               .c_str(),
+                           stderr);
             }
             return 0;
         case EventItem:
+            ++run->items;
             if (run->listing) {
                 const std::string name =
                     Readable(event->item.path + run->outputPrefixLength, run->options->codePage);
@@ -161,6 +191,7 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
             }
             return 0;
         case EventCollision:
+            ++run->files;
             run->pendingIsFile = true;
             std::strncpy(event->collision.chosenPath, event->collision.proposedPath,
                          PathBufferSize - 1);
@@ -168,7 +199,8 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
             if (run->writing && run->fileSystem->pathExists(event->collision.proposedPath)) {
                 const std::string shown =
                     Readable(event->collision.proposedPath, run->options->codePage);
-                const char* newline = run->showProgress ? "\n" : "";
+                const std::string erase = ProgressErase(&run->meter);
+                const char* newline = erase.c_str();
                 if (!run->options->overwrite) {
                     std::fprintf(stderr,
                                  "%sqra: '%s' exists; nothing was extracted (--overwrite "
@@ -187,7 +219,7 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
             }
             return 0;
         case EventError:
-            std::fprintf(stderr, "%sqra: %s\n", run->showProgress ? "\n" : "",
+            std::fprintf(stderr, "%sqra: %s\n", ProgressErase(&run->meter).c_str(),
                          ErrorMessage(*event, run->options->codePage).c_str());
             return 0;
         default:
@@ -254,21 +286,28 @@ int RunExtract(const Options& options) {
     }
     RunContext run{};
     run.options = &options;
-    run.outputPrefixLength = outputDirectory.size();
-    run.showProgress = writing && isatty(2) != 0;
-    run.writing = writing;
     run.listing = options.command == Command::List;
-    run.lastPercent = -1;
+    run.outputPrefixLength = outputDirectory.size();
+    run.showProgress = !run.listing && !options.quiet && isatty(2) != 0;
+    run.writing = writing;
+    run.meter.startSeconds = SecondsNow();
     run.created = &created;
     run.fileSystem = fileSystem;
     if (run.listing && options.longListing) std::fputs(ListingHeader().c_str(), stdout);
     const Status status = RunExtraction(&trailer, key, &created, archivePath,
                                         outputDirectory.c_str(), HandleToolEvent, &run, fileSystem);
     ReleaseKeySchedule(key);
-    if (run.showProgress) std::fputs("\n", stderr);
+    std::fputs(ProgressErase(&run.meter).c_str(), stderr);
     if (status != 0) {
         RollBackCreatedItems(&created, fileSystem);
         return ExitFailure;
+    }
+    if (run.showProgress) {
+        const uint64_t bytes = writing ? CreatedFileBytes(created) : discardedTotal;
+        std::fputs(RunSummary(run.files, run.items - run.files, bytes,
+                              SecondsNow() - run.meter.startSeconds)
+                       .c_str(),
+                   stderr);
     }
     DropCreatedItems(&created, fileSystem);
     if (run.listing && options.longListing) {

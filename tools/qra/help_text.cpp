@@ -39,6 +39,7 @@ const OptionHelpEntry Options[] = {
     {"--codepage N", ForAll, "the Windows code page of the names (default 1252)"},
     {"--passphrase-file F", ForAll, "read the passphrase from the first line of F"},
     {"--passphrase-fd N", ForAll, "read the passphrase from descriptor N"},
+    {"-q, --quiet", ForAll, "no progress line, summary or notes on standard error"},
     {"-h, --help", ForAll, "show this help and exit"},
 };
 

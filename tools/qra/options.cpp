@@ -111,6 +111,8 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
             options->overwrite = true;
         } else if ((arg == "-l" || arg == "-v") && options->command == Command::List) {
             options->longListing = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            options->quiet = true;
         } else if (arg == "--codepage") {
             if (!value(&text)) return false;
             if (!ParseNumber(text, 65535, &number)) {

@@ -18,6 +18,7 @@ struct Options {
     std::string directory = ".";        // extract: -C DIR
     bool overwrite = false;             // extract: --overwrite
     bool longListing = false;           // list: -l or -v
+    bool quiet = false;                 // -q: no progress, summary or notes
     std::string passphraseFile;         // --passphrase-file F
     int passphraseDescriptor = -1;      // --passphrase-fd N
     unsigned codePage = 1252;           // --codepage N
