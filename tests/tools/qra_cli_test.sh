@@ -26,6 +26,7 @@ printf 'caf\xc3\xa9 \xe2\x82\xac\n' > "tree/caf$(printf '\xc3\xa9').txt"
 head -c 300000 /dev/urandom > tree/deep/a/b/c/random.bin
 printf 'correct horse \xf0\x9f\x90\xb4\n' > pass
 printf 'wrong\n' > wrong
+chmod 600 pass wrong
 printf 'MZ stub\n' > stub.exe
 
 check "create self-contained" "$qra" create -o self.qra.exe --stub stub.exe --iterations 500 --passphrase-file pass tree
@@ -184,6 +185,26 @@ check "terminal, -q: the test's result still shows" grep -aq 'big.qra.exe: OK' t
 rm -rf out
 on_terminal "'$qra' extract -C out --passphrase-file pass big.qra.exe 2>stderr.txt"
 check "stderr not a terminal: nothing of it" test ! -s stderr.txt
+
+# A passphrase file others can read gets a warning, as ssh and gpg give; the run goes on.
+while IFS='|' read -r mode warning; do
+  cp pass "pass$mode" && chmod "$mode" "pass$mode"
+  "$qra" test --passphrase-file "pass$mode" self.qra.exe >/dev/null 2>stderr.txt
+  check "passphrase file mode $mode: the run goes on" test $? = 0
+  if [ "$warning" = - ]; then
+    check "passphrase file mode $mode: no warning" test ! -s stderr.txt
+  else
+    check "passphrase file mode $mode: '$warning'" grep -q "warning: passphrase file 'pass$mode' is $warning" stderr.txt
+  fi
+done <<TABLE
+600|-
+400|-
+640|readable by its group
+604|readable by every user
+644|readable by every user
+TABLE
+check "a passphrase file that cannot be opened says why" \
+  bash -c "'$qra' test --passphrase-file nosuch self.qra.exe 2>&1 | grep -q 'No such file or directory'"
 
 # The command line, case by case: arguments, exit status, a line the output must hold
 # (stdout and stderr together; "-" for none).

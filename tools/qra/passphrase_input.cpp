@@ -9,8 +9,12 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 namespace {
@@ -18,10 +22,12 @@ namespace {
 constexpr std::size_t LongestPassphraseLine = 65536;
 
 // Reads bytes one at a time up to CR, LF or the end, so nothing after the line is consumed.
+// Room for the longest line is taken at once: a string that grew would leave copies of the
+// passphrase in the buffers it let go of.
 template <typename ReadByte>
 bool ReadLine(ReadByte readByte, std::string* passphrase) {
-    passphrase->clear();
-    passphrase->reserve(1024);
+    WipePassphrase(passphrase);
+    passphrase->reserve(LongestPassphraseLine + 1);
     for (;;) {
         const int next = readByte();
         if (next < 0 || next == '\r' || next == '\n') return true;
@@ -33,10 +39,41 @@ bool ReadLine(ReadByte readByte, std::string* passphrase) {
 }  // namespace
 
 void WipePassphrase(std::string* passphrase) {
+    // The whole buffer: bytes past the end may be left from a longer text.
+    passphrase->resize(passphrase->capacity());
     if (!passphrase->empty()) SecureWipe(&(*passphrase)[0], passphrase->size());
     passphrase->clear();
 }
 
+#ifndef _WIN32
+bool ReadPassphraseFile(const std::string& path, std::string* passphrase, std::string* error) {
+    // Read with the system's calls: a stdio buffer would hold a copy of the line.
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        *error = "cannot open passphrase file '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    struct stat status;
+    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) &&
+        (status.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+        // As ssh and gpg do: the secret is there for others to read.
+        std::fprintf(stderr,
+                     "qra: warning: passphrase file '%s' is readable by %s (mode %04o); "
+                     "chmod 600 it\n",
+                     path.c_str(), (status.st_mode & S_IROTH) != 0 ? "every user" : "its group",
+                     static_cast<unsigned>(status.st_mode & 07777));
+    }
+    const bool ok = ReadLine(
+        [file] {
+            unsigned char value;
+            return read(file, &value, 1) == 1 ? static_cast<int>(value) : -1;
+        },
+        passphrase);
+    close(file);
+    if (!ok) *error = "passphrase file '" + path + "' has an over-long first line";
+    return ok;
+}
+#else
 bool ReadPassphraseFile(const std::string& path, std::string* passphrase, std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -49,6 +86,7 @@ bool ReadPassphraseFile(const std::string& path, std::string* passphrase, std::s
     if (!ok) *error = "passphrase file '" + path + "' has an over-long first line";
     return ok;
 }
+#endif
 
 bool ReadPassphraseDescriptor(int descriptor, std::string* passphrase, std::string* error) {
     const bool ok = ReadLine(
