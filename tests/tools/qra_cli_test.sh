@@ -206,6 +206,35 @@ TABLE
 check "a passphrase file that cannot be opened says why" \
   bash -c "'$qra' test --passphrase-file nosuch self.qra.exe 2>&1 | grep -q 'No such file or directory'"
 
+# An archive, a decoder's data file or a stub that is a FIFO or a device is refused at once.
+mkfifo fifo.qra.exe fifo-stub.exe
+cp pair.decoder.qra.exe fifo-pair.decoder.qra.exe && mkfifo fifo-pair.qra.exe
+while IFS='|' read -r what expected; do
+  # shellcheck disable=SC2086
+  timeout 10 "$qra" $what >/dev/null 2>stderr.txt; got=$?
+  check "'qra $what' is refused at once (status $got)" test "$got" = 1
+  check "'qra $what' says '$expected'" grep -q "$expected" stderr.txt
+done <<TABLE
+test --passphrase-file pass fifo.qra.exe|'fifo.qra.exe' is a FIFO
+list --passphrase-file pass /dev/zero|'/dev/zero' is a device
+extract -C out --passphrase-file pass fifo-pair.decoder.qra.exe|'fifo-pair.qra.exe' is a FIFO
+test --passphrase-file pass tree|'tree' is a folder
+create -o f.qra.exe --stub fifo-stub.exe --passphrase-file pass tree|'fifo-stub.exe' (not a readable file)
+TABLE
+
+# Names from an archive reach the terminal with control characters escaped.
+rm -rf ctl && mkdir ctl && : > "ctl/$(printf 'title\e]0;owned\a.txt')" && : > "ctl/$(printf 'two\nlines')"
+check "create an archive of names with control characters" \
+  "$qra" create -o ctl.qra.exe --stub stub.exe --iterations 5 --passphrase-file pass ctl
+"$qra" list --passphrase-file pass ctl.qra.exe > ctl-list.txt 2>&1
+check "list: no raw escape or bell reaches the output" bash -c "! grep -q \"\$(printf '[\\033\\007]')\" ctl-list.txt"
+check "list: the escape is shown as \\x1b" grep -qF 'ctl/title\x1b]0;owned\x07.txt' ctl-list.txt
+check "list: a newline in a name is shown as \\x0a" grep -qF 'ctl/two\x0alines' ctl-list.txt
+mkdir -p ctl-out/ctl && : > "ctl-out/ctl/$(printf 'title\e]0;owned\a.txt')"
+"$qra" extract -C ctl-out --passphrase-file pass ctl.qra.exe > ctl-message.txt 2>&1
+check "a message quoting a name escapes it" grep -qF 'title\x1b]0;owned\x07.txt' ctl-message.txt
+check "a message quoting a name sends no raw escape" bash -c "! grep -q \"\$(printf '\\033')\" ctl-message.txt"
+
 # The command line, case by case: arguments, exit status, a line the output must hold
 # (stdout and stderr together; "-" for none).
 version=$(sed -n 's/.*ZEMQRA_VERSION_TEXT "\(.*\)".*/\1/p' "$root/resources/version.h")

@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "tools/qra/commands.h"
 #include "tools/qra/input_tree.h"
@@ -39,8 +41,12 @@ int RunCreate(const Options& options) {
         const std::vector<std::string> candidates =
             DefaultStubCandidates(OwnExecutablePath(), QRA_STUB_FROM_EXECUTABLE, QRA_DEFAULT_STUB);
         if (!FindDefaultStub(candidates, &stub, &error)) return Fail(error);
-    } else if (!std::ifstream(stub).good()) {
-        return Fail("cannot read the stub program '" + stub + "'");
+    } else {
+        // Checked before it is opened: a FIFO would block the run.
+        std::error_code failure;
+        if (!std::filesystem::is_regular_file(stub, failure) || !std::ifstream(stub).good()) {
+            return Fail("cannot read the stub program '" + stub + "' (not a readable file)");
+        }
     }
     std::string stem = options.output;
     if (options.decoder) {

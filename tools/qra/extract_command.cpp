@@ -11,6 +11,7 @@
 #include "core/extraction_run.h"
 #include "core/file_system.h"
 #include "crypto/key_derivation.h"
+#include "tools/qra/archive_input.h"
 #include "tools/qra/code_page_file_system.h"
 #include "tools/qra/commands.h"
 #include "tools/qra/listing.h"
@@ -18,6 +19,7 @@
 #include "tools/qra/passphrase_input.h"
 #include "tools/qra/passphrase_source.h"
 #include "tools/qra/progress_meter.h"
+#include "tools/qra/terminal_text.h"
 #include "tools/qra/text_encoding.h"
 
 #ifdef _WIN32
@@ -85,16 +87,26 @@ void ShowPendingItem(RunContext* run) {
     std::fputs(line.c_str(), stdout);
 }
 
-// A name or path for the terminal: UTF-8, with '/' between levels outside Windows.
+// A name or path for the terminal: UTF-8, with '/' between levels outside Windows, control
+// characters escaped.
 std::string Readable(const char* ansi, unsigned codePage) {
     std::string utf8;
-    if (!CodePageToUtf8(ansi, codePage, &utf8)) utf8 = ansi;
+    if (!CodePageToUtf8(ansi, codePage, &utf8)) {
+        // Bytes the code page does not know are shown as numbers, not sent on raw.
+        utf8.clear();
+        for (const char* at = ansi; *at != '\0'; ++at) {
+            const auto byte = static_cast<unsigned char>(*at);
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            utf8 += byte < 0x80 ? std::string(1, *at) : std::string(escape);
+        }
+    }
 #ifndef _WIN32
     for (char& c : utf8) {
         if (c == '\\') c = '/';
     }
 #endif
-    return utf8;
+    return EscapedForTerminal(utf8);
 }
 
 bool IsDirectory(std::string path) {
@@ -236,6 +248,11 @@ int RunExtract(const Options& options) {
     ArchiveLocationFailure failure;
     if (archive.size() >= PathBufferSize) {
         std::fprintf(stderr, "qra: '%s': the path is too long\n", archive.c_str());
+        return ExitFailure;
+    }
+    std::string refusal;
+    if (!ArchiveInputIsRegular(archive, &refusal)) {
+        std::fprintf(stderr, "qra: %s\n", EscapedForTerminal(refusal).c_str());
         return ExitFailure;
     }
     if (!FindArchive(archive.c_str(), &trailer, archivePath, &failure)) {
