@@ -235,6 +235,30 @@ mkdir -p ctl-out/ctl && : > "ctl-out/ctl/$(printf 'title\e]0;owned\a.txt')"
 check "a message quoting a name escapes it" grep -qF 'title\x1b]0;owned\x07.txt' ctl-message.txt
 check "a message quoting a name sends no raw escape" bash -c "! grep -q \"\$(printf '\\033')\" ctl-message.txt"
 
+# Symbolic links already in the output folder are never followed, with or without --overwrite.
+for overwrite in "" --overwrite; do
+  rm -rf out outside && mkdir -p out/tree/docs outside
+  ln -s ../../../outside/new.txt out/tree/docs/GPL-3
+  "$qra" extract -C out $overwrite --passphrase-file pass self.qra.exe 2>stderr.txt
+  check "dangling link $overwrite: refused" test $? = 1
+  check "dangling link $overwrite: the path is named" grep -q "'out/tree/docs/GPL-3' is a symbolic link" stderr.txt
+  check "dangling link $overwrite: nothing made outside" empty_dir outside
+  check "dangling link $overwrite: the link stays" test -L out/tree/docs/GPL-3
+  check "dangling link $overwrite: nothing else left" test "$(find out | wc -l)" = 4
+
+  rm -rf out elsewhere-dir && mkdir -p out/tree elsewhere-dir
+  ln -s "$work/elsewhere-dir" out/tree/docs
+  "$qra" extract -C out $overwrite --passphrase-file pass self.qra.exe 2>stderr.txt
+  check "folder link $overwrite: refused" test $? = 1
+  check "folder link $overwrite: the path is named" grep -q "'out/tree/docs' is a symbolic link" stderr.txt
+  check "folder link $overwrite: nothing written where it points" empty_dir elsewhere-dir
+  check "folder link $overwrite: the link stays" test -L out/tree/docs
+done
+rm -rf real-out link-out && mkdir real-out && ln -s real-out link-out
+check "a link given as -C itself is the user's choice" \
+  "$qra" extract -C link-out --passphrase-file pass self.qra.exe
+check "extracted through the -C link" diff -rq tree real-out/tree
+
 # The command line, case by case: arguments, exit status, a line the output must hold
 # (stdout and stderr together; "-" for none).
 version=$(sed -n 's/.*ZEMQRA_VERSION_TEXT "\(.*\)".*/\1/p' "$root/resources/version.h")

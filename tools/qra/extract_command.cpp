@@ -14,6 +14,7 @@
 #include "tools/qra/archive_input.h"
 #include "tools/qra/code_page_file_system.h"
 #include "tools/qra/commands.h"
+#include "tools/qra/link_guard.h"
 #include "tools/qra/listing.h"
 #include "tools/qra/output_directory.h"
 #include "tools/qra/passphrase_input.h"
@@ -189,6 +190,18 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
             return 0;
         case EventItem:
             ++run->items;
+            if (run->writing) {
+                const std::string link =
+                    SymbolicLinkOnPath(event->item.path, run->outputPrefixLength);
+                if (!link.empty()) {
+                    std::fprintf(stderr,
+                                 "%sqra: '%s' is a symbolic link; nothing was extracted (links "
+                                 "in the output folder are not followed)\n",
+                                 ProgressErase(&run->meter).c_str(),
+                                 EscapedForTerminal(link).c_str());
+                    return ErrorUserAbort;
+                }
+            }
             if (run->listing) {
                 const std::string name =
                     Readable(event->item.path + run->outputPrefixLength, run->options->codePage);
