@@ -259,6 +259,42 @@ check "a link given as -C itself is the user's choice" \
   "$qra" extract -C link-out --passphrase-file pass self.qra.exe
 check "extracted through the -C link" diff -rq tree real-out/tree
 
+# Ctrl-C, SIGTERM and SIGHUP cancel like the program's Cancel: the run rolls back, the user's
+# replaced file is back, and qra ends by the signal. The signal is sent once the archive's file
+# is being written (the user's is moved aside, or the new file is there).
+cancel_run() {  # cancel_run SIGNAL FILE-TO-WAIT-FOR QRA-ARGUMENTS...: prints the exit code
+  python3 - "$@" <<'PY'
+import os, signal, subprocess, sys, time
+name, wait_for, arguments = sys.argv[1], sys.argv[2], sys.argv[3:]
+reset = lambda: [signal.signal(s, signal.SIG_DFL) for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)]
+run = subprocess.Popen(arguments, stderr=open('cancel-stderr.txt', 'w'), preexec_fn=reset)
+deadline = time.time() + 120
+while not os.path.lexists(wait_for) and run.poll() is None and time.time() < deadline:
+    time.sleep(0.0005)
+run.send_signal(getattr(signal, name))
+print(run.wait())
+PY
+}
+for signal in SIGINT SIGTERM SIGHUP; do
+  rm -rf sig && mkdir -p sig/bigtree/inner && echo mine > sig/bigtree/inner/big.bin
+  code=$(cancel_run "$signal" sig/bigtree/inner/~ZEMqra0.tmp \
+         "$qra" extract -C sig --overwrite --passphrase-file pass big.qra.exe)
+  if [ "$code" = 0 ]; then
+    echo "note: $signal came after the run had ended; not counted"
+    continue
+  fi
+  check "$signal: qra ends by the signal (exit code $code)" test "$code" = "-$(python3 -c "import signal; print(int(signal.$signal))")"
+  check "$signal: says it cancelled" grep -q 'cancelled' cancel-stderr.txt
+  check "$signal: the user's file is back" test "$(cat sig/bigtree/inner/big.bin)" = mine
+  check "$signal: no moved-aside copy or partial file left" test "$(find sig | sort | tr '\n' ' ')" = "sig sig/bigtree sig/bigtree/inner sig/bigtree/inner/big.bin "
+done
+rm -rf sigmade
+code=$(cancel_run SIGINT sigmade/new/bigtree/inner/big.bin \
+       "$qra" extract -C sigmade/new --passphrase-file pass big.qra.exe)
+if [ "$code" != 0 ]; then
+  check "SIGINT: the folders the run made are gone, -C's included" test ! -e sigmade
+fi
+
 # The command line, case by case: arguments, exit status, a line the output must hold
 # (stdout and stderr together; "-" for none).
 version=$(sed -n 's/.*ZEMQRA_VERSION_TEXT "\(.*\)".*/\1/p' "$root/resources/version.h")

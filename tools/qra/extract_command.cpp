@@ -12,6 +12,7 @@
 #include "core/file_system.h"
 #include "crypto/key_derivation.h"
 #include "tools/qra/archive_input.h"
+#include "tools/qra/cancel_signals.h"
 #include "tools/qra/code_page_file_system.h"
 #include "tools/qra/commands.h"
 #include "tools/qra/link_guard.h"
@@ -179,6 +180,8 @@ uint64_t CreatedFileBytes(const CreatedItemList& created) {
 
 Status HandleToolEvent(const StatusEvent* event, void* opaque) {
     RunContext* run = static_cast<RunContext*>(opaque);
+    // A signal's cancel stops the run at its next report, as the program's Cancel does.
+    if (CancelSignal() != 0 && event->kind != EventError) return ErrorUserAbort;
     switch (event->kind) {
         case EventProgress:
             if (run->showProgress) {
@@ -305,6 +308,7 @@ int RunExtract(const Options& options) {
         }
 #endif
     }
+    const CancelOnSignals cancelOnSignals;
     CreatedItemList created = {nullptr};
     const FileSystem* fileSystem =
         writing ? CodePageFileSystem(options.codePage) : &DiscardingFileSystem;
@@ -330,6 +334,10 @@ int RunExtract(const Options& options) {
     std::fputs(ProgressErase(&run.meter).c_str(), stderr);
     if (status != 0) {
         RollBackCreatedItems(&created, fileSystem);
+        if (CancelSignal() != 0) {
+            std::fprintf(stderr, "qra: cancelled; what the run wrote is removed\n");
+            EndBySignal(CancelSignal());
+        }
         return ExitFailure;
     }
     if (run.showProgress) {
