@@ -6,7 +6,7 @@ set -u
 qra=$(realpath "${1:?usage: qra_cli_test.sh QRA}")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'umount "$work/full" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 passed=0
 check() {  # check DESCRIPTION COMMAND...
@@ -293,6 +293,18 @@ code=$(cancel_run SIGINT sigmade/new/bigtree/inner/big.bin \
        "$qra" extract -C sigmade/new --passphrase-file pass big.qra.exe)
 if [ "$code" != 0 ]; then
   check "SIGINT: the folders the run made are gone, -C's included" test ! -e sigmade
+fi
+
+# A full disk says so (where a small tmpfs can be mounted: as root), and leaves nothing.
+mkdir full
+if mount -t tmpfs -o size=1m tmpfs full 2>/dev/null; then
+  "$qra" extract -C full/out --passphrase-file pass big.qra.exe 2>stderr.txt
+  check "full disk: the run fails" test $? = 1
+  check "full disk: the system's reason is given" grep -q "cannot create 'full/out/bigtree/inner/big.bin': No space left on device" stderr.txt
+  check "full disk: nothing left" empty_dir full
+  umount full
+else
+  echo "note: no tmpfs could be mounted; the full-disk case is not run"
 fi
 
 # The command line, case by case: arguments, exit status, a line the output must hold

@@ -21,6 +21,7 @@
 #include "tools/qra/passphrase_input.h"
 #include "tools/qra/passphrase_source.h"
 #include "tools/qra/progress_meter.h"
+#include "tools/qra/system_reason.h"
 #include "tools/qra/terminal_text.h"
 #include "tools/qra/text_encoding.h"
 
@@ -63,7 +64,8 @@ const FileSystem DiscardingFileSystem = {PretendCreateDirectory, PretendRemove, 
 
 struct RunContext {
     const Options* options;
-    std::size_t outputPrefixLength;  // the output folder in front of every path
+    const char* outputDirectory;     // in front of every path, in the archive's code page
+    std::size_t outputPrefixLength;  // its length
     bool showProgress;
     bool writing;  // extract; list and test touch no disk
     bool listing;
@@ -134,19 +136,24 @@ const char* LocationMessage(unsigned messageId) {
     }
 }
 
-std::string ErrorMessage(const StatusEvent& event, unsigned codePage) {
+// `pathTried`: the subject is a path the run tried to create (a name refused before any call is
+// given as the bare record name); `reason`: the system's word on the last failed call.
+std::string ErrorMessage(const StatusEvent& event, unsigned codePage, bool pathTried,
+                         const std::string& reason) {
     const std::string subject = Readable(event.error.subject, codePage);
     switch (event.error.code) {
         case ErrorBufferTooSmall:
             return "'" + subject + "': the name is too long for a Windows path";
         case ErrorCannotCreateFile:
-            return "cannot create '" + subject +
-                   "' (missing folder, no permission, or a name "
-                   "that could leave the output folder)";
+            if (!pathTried) {
+                return "'" + subject +
+                       "': Windows would refuse this name, or it could leave the output folder";
+            }
+            return "cannot create '" + subject + "': " + reason;
         case ErrorDamagedArchive:
             return "'" + subject + "' is damaged: its data ends early or does not decompress";
         case ErrorCannotOpenArchive:
-            return "cannot open '" + subject + "' for reading";
+            return "cannot open '" + subject + "' for reading: " + reason;
         case ErrorOutOfMemory:
             return "out of memory";
         default:
@@ -246,9 +253,14 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
                 }
             }
             return 0;
-        case EventError:
+        case EventError: {
+            const std::string reason = LastSystemReason();  // before any other call
+            const bool pathTried =
+                run->writing && std::strncmp(event->error.subject, run->outputDirectory,
+                                             run->outputPrefixLength) == 0;
             std::fprintf(stderr, "%sqra: %s\n", ProgressErase(&run->meter).c_str(),
-                         ErrorMessage(*event, run->options->codePage).c_str());
+                         ErrorMessage(*event, run->options->codePage, pathTried, reason).c_str());
+        }
             return 0;
         default:
             return 0;
@@ -321,6 +333,7 @@ int RunExtract(const Options& options) {
     RunContext run{};
     run.options = &options;
     run.listing = options.command == Command::List;
+    run.outputDirectory = outputDirectory.c_str();
     run.outputPrefixLength = outputDirectory.size();
     run.showProgress = !run.listing && !options.quiet && isatty(2) != 0;
     run.writing = writing;
