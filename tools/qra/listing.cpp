@@ -28,7 +28,11 @@ std::string ListingFileLine(const std::string& name, uint64_t size, ListingTotal
 
 std::string ListingFolderLine(const std::string& name, ListingTotals* totals) {
     ++totals->folders;
+#ifdef _WIN32
+    return Row("-", name + "\\");  // names show Windows' own separator there
+#else
     return Row("-", name + "/");
+#endif
 }
 
 std::string ListingFooter(const ListingTotals& totals) {
