@@ -260,8 +260,8 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
                                              run->outputPrefixLength) == 0;
             std::fprintf(stderr, "%sqra: %s\n", ProgressErase(&run->meter).c_str(),
                          ErrorMessage(*event, run->options->codePage, pathTried, reason).c_str());
-        }
             return 0;
+        }
         default:
             return 0;
     }

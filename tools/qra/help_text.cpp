@@ -76,7 +76,9 @@ const char PassphraseNote[] =
     "The passphrase comes from --passphrase-file or --passphrase-fd (up to the first line end),\n"
     "or is asked for on the terminal; never from the command line.\n";
 
-const char ExitNote[] = "Exit status: 0 success, 1 failure, 2 usage error, 3 wrong passphrase.\n";
+const char ExitNote[] =
+    "Exit status: 0 success, 1 failure, 2 usage error, 3 wrong passphrase; a run cancelled by\n"
+    "Ctrl-C, SIGTERM or SIGHUP ends by that signal.\n";
 
 }  // namespace
 
