@@ -288,6 +288,15 @@ for signal in SIGINT SIGTERM SIGHUP; do
   check "$signal: the user's file is back" test "$(cat sig/bigtree/inner/big.bin)" = mine
   check "$signal: no moved-aside copy or partial file left" test "$(find sig | sort | tr '\n' ' ')" = "sig sig/bigtree sig/bigtree/inner sig/bigtree/inner/big.bin "
 done
+# A signal during create leaves no half-written archive (the writer's NAME.partial).
+code=$(cancel_run SIGINT big2.qra.exe.partial \
+       "$qra" create -o big2.qra.exe --level 0 --iterations 5 --passphrase-file pass bigtree)
+if [ "$code" != 0 ]; then
+  check "create, SIGINT: qra ends by the signal (exit code $code)" test "$code" = -2
+  check "create, SIGINT: no half-written archive" test ! -e big2.qra.exe.partial -a ! -e big2.qra.exe
+else
+  echo "note: SIGINT came after create had ended; not counted"
+fi
 rm -rf sigmade
 code=$(cancel_run SIGINT sigmade/new/bigtree/inner/big.bin \
        "$qra" extract -C sigmade/new --passphrase-file pass big.qra.exe)

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "tools/qra/cancel_signals.h"
 #include "tools/qra/commands.h"
 #include "tools/qra/input_tree.h"
 #include "tools/qra/install_paths.h"
@@ -66,9 +67,17 @@ int RunCreate(const Options& options) {
     archive.iterationCount = static_cast<uint16_t>(options.iterations);
     archive.compressionLevel = options.level;
     if (!ObtainPassphrase(options, true, true, &archive.passphrase, &error)) return Fail(error);
-    const bool written =
-        options.decoder ? WriteDecoderArchive(stub, entries, archive, stem, &error)
-                        : WriteSelfContainedArchive(stub, entries, archive, options.output, &error);
+    bool written;
+    {
+        // The writer writes each file as NAME.partial and renames it when whole.
+        const RemoveOnSignals removeOnSignals(
+            options.decoder ? std::vector<std::string>{stem + DataSuffix + ".partial",
+                                                       stem + DecoderSuffix + ".partial"}
+                            : std::vector<std::string>{options.output + ".partial"});
+        written = options.decoder
+                      ? WriteDecoderArchive(stub, entries, archive, stem, &error)
+                      : WriteSelfContainedArchive(stub, entries, archive, options.output, &error);
+    }
     WipePassphrase(&archive.passphrase);
     if (!written) return Fail(error);
     if (options.decoder && !options.quiet) {
