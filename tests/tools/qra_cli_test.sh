@@ -316,6 +316,40 @@ else
   echo "note: no tmpfs could be mounted; the full-disk case is not run"
 fi
 
+# The passphrase prompt on a terminal (a pty): typed text opens the archive; Ctrl-C typed at
+# the prompt ends qra by SIGINT with the terminal's echo back on.
+prompt_run() {  # prompt_run KEYS ARCHIVE: prints how qra ended, then "echo on" or "echo off"
+  python3 - "$qra" "$@" <<'PY'
+import os, pty, select, sys, termios, time
+qra, keys, archive = sys.argv[1], sys.argv[2].encode().decode('unicode_escape').encode('latin-1'), sys.argv[3]
+pid, master = pty.fork()
+if pid == 0:
+    os.execv(qra, [qra, 'test', archive])
+seen, deadline = b'', time.time() + 30
+while b'Passphrase: ' not in seen and time.time() < deadline:
+    if select.select([master], [], [], 0.1)[0]:
+        seen += os.read(master, 1024)
+os.write(master, keys)
+deadline = time.time() + 60
+while time.time() < deadline:
+    done, status = os.waitpid(pid, os.WNOHANG)
+    if done:
+        break
+    if select.select([master], [], [], 0.05)[0]:
+        try:
+            os.read(master, 1024)
+        except OSError:
+            pass
+echo = termios.tcgetattr(master)[3] & termios.ECHO
+print(('signal %d' % os.WTERMSIG(status)) if os.WIFSIGNALED(status) else ('exit %d' % os.WEXITSTATUS(status)))
+print('echo on' if echo else 'echo off')
+PY
+}
+check "prompt: the typed passphrase opens the archive" \
+  test "$(prompt_run 'correct horse \xf0\x9f\x90\xb4\n' self.qra.exe | tr '\n' ' ')" = "exit 0 echo on "
+check "prompt: Ctrl-C ends qra by SIGINT, echo back on" \
+  test "$(prompt_run '\x03' self.qra.exe | tr '\n' ' ')" = "signal 2 echo on "
+
 # The command line, case by case: arguments, exit status, a line the output must hold
 # (stdout and stderr together; "-" for none).
 version=$(sed -n 's/.*ZEMQRA_VERSION_TEXT "\(.*\)".*/\1/p' "$root/resources/version.h")

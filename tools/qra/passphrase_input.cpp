@@ -9,11 +9,13 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #endif
 
@@ -144,6 +146,41 @@ class QuietTerminal {
     DWORD mode_ = 0;
 };
 #else
+// A signal while echo is off (Ctrl-C at the prompt) puts the terminal back before it ends
+// the process: the user's shell would otherwise stay without echo.
+const int RestoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int RestoringSignalCount = sizeof RestoringSignals / sizeof RestoringSignals[0];
+struct sigaction savedActions[RestoringSignalCount];
+int echoingTerminal = -1;
+termios echoingSettings;
+
+extern "C" void RestoreTerminalAndEnd(int signal) {
+    if (echoingTerminal >= 0) tcsetattr(echoingTerminal, TCSAFLUSH, &echoingSettings);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void RestoreTerminalOnSignals(int terminal, const termios& settings) {
+    echoingTerminal = terminal;
+    echoingSettings = settings;
+    for (int i = 0; i < RestoringSignalCount; ++i) {
+        struct sigaction action = {};
+        action.sa_handler = RestoreTerminalAndEnd;
+        sigemptyset(&action.sa_mask);
+        sigaction(RestoringSignals[i], nullptr, &savedActions[i]);
+        if (savedActions[i].sa_handler != SIG_IGN) {
+            sigaction(RestoringSignals[i], &action, nullptr);
+        }
+    }
+}
+
+void KeepSignalsAsTheyWere() {
+    for (int i = 0; i < RestoringSignalCount; ++i) {
+        sigaction(RestoringSignals[i], &savedActions[i], nullptr);
+    }
+    echoingTerminal = -1;
+}
+
 class QuietTerminal {
    public:
     QuietTerminal() : terminal_(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {
@@ -153,11 +190,15 @@ class QuietTerminal {
         termios quiet = saved_;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         quiet.c_lflag |= ICANON;
+        RestoreTerminalOnSignals(terminal_, saved_);
         tcsetattr(terminal_, TCSAFLUSH, &quiet);
     }
     ~QuietTerminal() {
         if (terminal_ < 0) return;
-        if (restore_) tcsetattr(terminal_, TCSAFLUSH, &saved_);
+        if (restore_) {
+            tcsetattr(terminal_, TCSAFLUSH, &saved_);
+            KeepSignalsAsTheyWere();
+        }
         close(terminal_);
     }
     QuietTerminal(const QuietTerminal&) = delete;
