@@ -10,6 +10,8 @@ packages=(
   # the sanitizer and fuzz builds: clang, its sanitizer and libFuzzer runtimes, the symbolizer,
   # and what a 32-bit (-m32) build of the fuzz targets links against
   clang libclang-rt-14-dev llvm libc6-dev-i386 lib32stdc++-12-dev lib32z1-dev linux-libc-dev:i386
+  # the Debian package of qra (dpkg-deb, dpkg-shlibdeps) and the check of its manual page
+  dpkg-dev man-db
 )
 
 missing=()

@@ -24,6 +24,10 @@ bash "$root/scripts/build.sh" program
 bash "$root/scripts/check-windows-binaries.sh" "$root/build/program"
 bash "$root/scripts/check-imports.sh" "$root/build/program/shell"
 
+echo "== Debian package, unpacked into a scratch root and used from another folder"
+package=$(bash "$root/scripts/package.sh" | tail -n 1)
+bash "$root/tests/tools/qra_package_test.sh" "$package"
+
 echo "== windows test build"
 bash "$root/scripts/build.sh" windows
 bash "$root/scripts/check-windows-binaries.sh" "$root/build/windows"

@@ -4,8 +4,9 @@
 # Usage: qra_cli_test.sh QRA
 set -u
 qra=$(realpath "${1:?usage: qra_cli_test.sh QRA}")
+root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'umount "$work/full" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 passed=0
 check() {  # check DESCRIPTION COMMAND...
@@ -25,6 +26,7 @@ printf 'caf\xc3\xa9 \xe2\x82\xac\n' > "tree/caf$(printf '\xc3\xa9').txt"
 head -c 300000 /dev/urandom > tree/deep/a/b/c/random.bin
 printf 'correct horse \xf0\x9f\x90\xb4\n' > pass
 printf 'wrong\n' > wrong
+chmod 600 pass wrong
 printf 'MZ stub\n' > stub.exe
 
 check "create self-contained" "$qra" create -o self.qra.exe --stub stub.exe --iterations 500 --passphrase-file pass tree
@@ -100,6 +102,296 @@ check "nothing written for --iterations 0" test ! -e zero.qra.exe
 check "--iterations 1 accepted" "$qra" create -o one.qra.exe --stub stub.exe --iterations 1 --passphrase-file pass tree
 check "a passphrase on the command line is refused" test "$(status_of "$qra" test --passphrase secret self.qra.exe)" = 2
 check "not an archive" test "$(status_of "$qra" test --passphrase-file pass stub.exe)" = 1
+
+# list keeps bare names for scripts; list -l adds sizes, marks folders and ends with totals.
+"$qra" list --passphrase-file pass self.qra.exe > names.txt
+(cd . && find tree | sort) > expected-names.txt
+check "list names every item, bare" diff <(sort names.txt) expected-names.txt
+for option in -l -v; do
+  "$qra" list "$option" --passphrase-file pass pair.decoder.qra.exe > long.txt
+  check "list $option: a file's size" \
+    grep -qE "^ *$(stat -c %s tree/docs/GPL-3)  tree/docs/GPL-3\$" long.txt
+  check "list $option: an empty file's size" grep -qE '^ *0  tree/zero-length$' long.txt
+  check "list $option: a folder marked" grep -qE '^ *-  tree/empty/nested/$' long.txt
+  files=$(find tree -type f | wc -l); folders=$(find tree -type d | wc -l)
+  bytes=$(find tree -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
+  check "list $option: totals of files, folders and bytes" \
+    test "$(tail -n 1 long.txt | tr -s ' ')" = " $bytes $files files, $folders folders"
+done
+"$qra" list -l --passphrase-file pass flipped.qra.exe > long.txt 2>/dev/null
+check "list -l of a damaged archive shows no totals" bash -c "! grep -q ' folders\$' long.txt"
+check "-l is for list only" test "$(status_of "$qra" extract -l --passphrase-file pass self.qra.exe)" = 2
+
+# -C DIR: a missing folder is made, parents included; a failed run removes what it made.
+rm -rf made kept && mkdir kept
+check "extract into a missing folder" "$qra" extract -C made/deeper/out --passphrase-file pass self.qra.exe
+check "the missing folder was made and filled" diff -rq tree made/deeper/out/tree
+check "a failed run removes the folders it made" \
+  test "$(status_of "$qra" extract -C kept/new/deeper --passphrase-file pass flipped.qra.exe)" = 1
+check "the folder that was there stays, empty" empty_dir kept
+check "a wrong passphrase makes no folder" \
+  test "$(status_of "$qra" extract -C kept/new --passphrase-file wrong self.qra.exe)" = 3
+check "nothing made for a wrong passphrase" empty_dir kept
+: > plainfile
+check "a file in the way of -C is refused" \
+  bash -c "'$qra' extract -C plainfile/out --passphrase-file pass self.qra.exe 2>&1 | grep -q \"'plainfile' is not a folder\""
+check "a folder name the system refuses says why" \
+  bash -c "'$qra' extract -C kept/$(printf 'n%.0s' $(seq 300)) --passphrase-file pass self.qra.exe 2>&1 | grep -q 'File name too long'"
+check "nothing made for a refused folder name" empty_dir kept
+if [ "$(id -u)" != 0 ]; then
+  mkdir locked && chmod 555 locked
+  check "a folder that cannot be made says why" \
+    bash -c "'$qra' extract -C locked/out --passphrase-file pass self.qra.exe 2>&1 | grep -q 'Permission denied'"
+  chmod 755 locked
+fi
+
+# Installed, qra finds its stub from its own place: PREFIX/bin/qra uses PREFIX/share/zemqra.
+mkdir -p prefix/bin prefix/share/zemqra elsewhere
+cp "$qra" prefix/bin/qra
+printf 'MZ the installed stub\n' > prefix/share/zemqra/ZEMqra.exe
+check "installed qra makes an archive without --stub" \
+  bash -c "cd elsewhere && ../prefix/bin/qra create -o inst.qra.exe --iterations 5 --passphrase-file ../pass ../tree"
+check "the archive starts with the installed stub" \
+  cmp -n "$(stat -c %s prefix/share/zemqra/ZEMqra.exe)" prefix/share/zemqra/ZEMqra.exe elsewhere/inst.qra.exe
+check "the installed qra's archive opens" "$qra" test --passphrase-file pass elsewhere/inst.qra.exe
+check "a missing --stub is named" \
+  bash -c "'$qra' create -o x.qra.exe --stub nosuch.exe --passphrase-file pass tree 2>&1 | grep -q \"'nosuch.exe'\""
+
+# On a terminal (a pty through script(1)): a progress line redrawn in place, erased before a
+# message, and a summary after success; nothing of it with -q or when stderr is not a terminal.
+mkdir -p bigtree/inner && head -c 20000000 /dev/urandom > bigtree/inner/big.bin && : > bigtree/empty
+check "create a large archive" "$qra" create -o big.qra.exe --level 0 --iterations 5 --passphrase-file pass bigtree
+python3 -c "
+d = bytearray(open('big.qra.exe', 'rb').read()); d[len(d) // 2] ^= 1; open('bigbad.qra.exe', 'wb').write(d)"
+on_terminal() { script -q -e -c "$*" /dev/null > terminal.txt; }
+rm -rf out
+on_terminal "'$qra' extract -C out --passphrase-file pass big.qra.exe"
+check "terminal: extracted" diff -rq bigtree out/bigtree
+check "terminal: progress shows bytes done of the total" grep -aqE '[0-9.]+ [KM]?i?B of 19\.1 MiB' terminal.txt
+check "terminal: the progress line is erased in place" grep -aqP '\r +\rqra: ' terminal.txt
+check "terminal: a summary of files, folders, bytes and seconds" \
+  grep -aqE '^qra: 2 files, 2 folders, 19\.1 MiB \(20000000 bytes\) in [0-9.]+ s' <(tr '\r' '\n' < terminal.txt)
+rm -rf out
+on_terminal "'$qra' extract -C out --passphrase-file pass bigbad.qra.exe"
+check "terminal: a damaged run reports it" grep -aq 'is damaged' terminal.txt
+check "terminal: never 100% after an error" bash -c "! grep -aq '100%' terminal.txt"
+check "terminal: no summary after an error" bash -c "! grep -aq ' files, ' terminal.txt"
+check "terminal: the line is erased before the error" grep -aqP '\r +\rqra: .*is damaged' terminal.txt
+check "terminal: the damaged run left nothing" test ! -e out
+on_terminal "'$qra' test -q --passphrase-file pass big.qra.exe"
+check "terminal, -q: no progress" bash -c "! grep -aq ' of ' terminal.txt"
+check "terminal, -q: no summary" bash -c "! grep -aq ' files, ' terminal.txt"
+check "terminal, -q: the test's result still shows" grep -aq 'big.qra.exe: OK' terminal.txt
+rm -rf out
+on_terminal "'$qra' extract -C out --passphrase-file pass big.qra.exe 2>stderr.txt"
+check "stderr not a terminal: nothing of it" test ! -s stderr.txt
+
+# A passphrase file others can read gets a warning, as ssh and gpg give; the run goes on.
+while IFS='|' read -r mode warning; do
+  cp pass "pass$mode" && chmod "$mode" "pass$mode"
+  "$qra" test --passphrase-file "pass$mode" self.qra.exe >/dev/null 2>stderr.txt
+  check "passphrase file mode $mode: the run goes on" test $? = 0
+  if [ "$warning" = - ]; then
+    check "passphrase file mode $mode: no warning" test ! -s stderr.txt
+  else
+    check "passphrase file mode $mode: '$warning'" grep -q "warning: passphrase file 'pass$mode' is $warning" stderr.txt
+  fi
+done <<TABLE
+600|-
+400|-
+640|readable by its group
+604|readable by every user
+644|readable by every user
+TABLE
+check "a passphrase file that cannot be opened says why" \
+  bash -c "'$qra' test --passphrase-file nosuch self.qra.exe 2>&1 | grep -q 'No such file or directory'"
+
+# An archive, a decoder's data file or a stub that is a FIFO or a device is refused at once.
+mkfifo fifo.qra.exe fifo-stub.exe
+cp pair.decoder.qra.exe fifo-pair.decoder.qra.exe && mkfifo fifo-pair.qra.exe
+while IFS='|' read -r what expected; do
+  # shellcheck disable=SC2086
+  timeout 10 "$qra" $what >/dev/null 2>stderr.txt; got=$?
+  check "'qra $what' is refused at once (status $got)" test "$got" = 1
+  check "'qra $what' says '$expected'" grep -q "$expected" stderr.txt
+done <<TABLE
+test --passphrase-file pass fifo.qra.exe|'fifo.qra.exe' is a FIFO
+list --passphrase-file pass /dev/zero|'/dev/zero' is a device
+extract -C out --passphrase-file pass fifo-pair.decoder.qra.exe|'fifo-pair.qra.exe' is a FIFO
+test --passphrase-file pass tree|'tree' is a folder
+create -o f.qra.exe --stub fifo-stub.exe --passphrase-file pass tree|'fifo-stub.exe' (not a readable file)
+TABLE
+
+# Names from an archive reach the terminal with control characters escaped.
+rm -rf ctl && mkdir ctl && : > "ctl/$(printf 'title\e]0;owned\a.txt')" && : > "ctl/$(printf 'two\nlines')"
+check "create an archive of names with control characters" \
+  "$qra" create -o ctl.qra.exe --stub stub.exe --iterations 5 --passphrase-file pass ctl
+"$qra" list --passphrase-file pass ctl.qra.exe > ctl-list.txt 2>&1
+check "list: no raw escape or bell reaches the output" bash -c "! grep -q \"\$(printf '[\\033\\007]')\" ctl-list.txt"
+check "list: the escape is shown as \\x1b" grep -qF 'ctl/title\x1b]0;owned\x07.txt' ctl-list.txt
+check "list: a newline in a name is shown as \\x0a" grep -qF 'ctl/two\x0alines' ctl-list.txt
+mkdir -p ctl-out/ctl && : > "ctl-out/ctl/$(printf 'title\e]0;owned\a.txt')"
+"$qra" extract -C ctl-out --passphrase-file pass ctl.qra.exe > ctl-message.txt 2>&1
+check "a message quoting a name escapes it" grep -qF 'title\x1b]0;owned\x07.txt' ctl-message.txt
+check "a message quoting a name sends no raw escape" bash -c "! grep -q \"\$(printf '\\033')\" ctl-message.txt"
+
+# Symbolic links already in the output folder are never followed, with or without --overwrite.
+for overwrite in "" --overwrite; do
+  rm -rf out outside && mkdir -p out/tree/docs outside
+  ln -s ../../../outside/new.txt out/tree/docs/GPL-3
+  "$qra" extract -C out $overwrite --passphrase-file pass self.qra.exe 2>stderr.txt
+  check "dangling link $overwrite: refused" test $? = 1
+  check "dangling link $overwrite: the path is named" grep -q "'out/tree/docs/GPL-3' is a symbolic link" stderr.txt
+  check "dangling link $overwrite: nothing made outside" empty_dir outside
+  check "dangling link $overwrite: the link stays" test -L out/tree/docs/GPL-3
+  check "dangling link $overwrite: nothing else left" test "$(find out | wc -l)" = 4
+
+  rm -rf out elsewhere-dir && mkdir -p out/tree elsewhere-dir
+  ln -s "$work/elsewhere-dir" out/tree/docs
+  "$qra" extract -C out $overwrite --passphrase-file pass self.qra.exe 2>stderr.txt
+  check "folder link $overwrite: refused" test $? = 1
+  check "folder link $overwrite: the path is named" grep -q "'out/tree/docs' is a symbolic link" stderr.txt
+  check "folder link $overwrite: nothing written where it points" empty_dir elsewhere-dir
+  check "folder link $overwrite: the link stays" test -L out/tree/docs
+done
+rm -rf real-out link-out && mkdir real-out && ln -s real-out link-out
+check "a link given as -C itself is the user's choice" \
+  "$qra" extract -C link-out --passphrase-file pass self.qra.exe
+check "extracted through the -C link" diff -rq tree real-out/tree
+
+# Ctrl-C, SIGTERM and SIGHUP cancel like the program's Cancel: the run rolls back, the user's
+# replaced file is back, and qra ends by the signal. The signal is sent once the archive's file
+# is being written (the user's is moved aside, or the new file is there).
+cancel_run() {  # cancel_run SIGNAL FILE-TO-WAIT-FOR QRA-ARGUMENTS...: prints the exit code
+  python3 - "$@" <<'PY'
+import os, signal, subprocess, sys, time
+name, wait_for, arguments = sys.argv[1], sys.argv[2], sys.argv[3:]
+reset = lambda: [signal.signal(s, signal.SIG_DFL) for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)]
+run = subprocess.Popen(arguments, stderr=open('cancel-stderr.txt', 'w'), preexec_fn=reset)
+deadline = time.time() + 120
+while not os.path.lexists(wait_for) and run.poll() is None and time.time() < deadline:
+    time.sleep(0.0005)
+run.send_signal(getattr(signal, name))
+print(run.wait())
+PY
+}
+for signal in SIGINT SIGTERM SIGHUP; do
+  rm -rf sig && mkdir -p sig/bigtree/inner && echo mine > sig/bigtree/inner/big.bin
+  code=$(cancel_run "$signal" sig/bigtree/inner/~ZEMqra0.tmp \
+         "$qra" extract -C sig --overwrite --passphrase-file pass big.qra.exe)
+  if [ "$code" = 0 ]; then
+    echo "note: $signal came after the run had ended; not counted"
+    continue
+  fi
+  check "$signal: qra ends by the signal (exit code $code)" test "$code" = "-$(python3 -c "import signal; print(int(signal.$signal))")"
+  check "$signal: says it cancelled" grep -q 'cancelled' cancel-stderr.txt
+  check "$signal: the user's file is back" test "$(cat sig/bigtree/inner/big.bin)" = mine
+  check "$signal: no moved-aside copy or partial file left" test "$(find sig | sort | tr '\n' ' ')" = "sig sig/bigtree sig/bigtree/inner sig/bigtree/inner/big.bin "
+done
+# A signal during create leaves no half-written archive (the writer's NAME.partial).
+code=$(cancel_run SIGINT big2.qra.exe.partial \
+       "$qra" create -o big2.qra.exe --level 0 --iterations 5 --passphrase-file pass bigtree)
+if [ "$code" != 0 ]; then
+  check "create, SIGINT: qra ends by the signal (exit code $code)" test "$code" = -2
+  check "create, SIGINT: no half-written archive" test ! -e big2.qra.exe.partial -a ! -e big2.qra.exe
+else
+  echo "note: SIGINT came after create had ended; not counted"
+fi
+rm -rf sigmade
+code=$(cancel_run SIGINT sigmade/new/bigtree/inner/big.bin \
+       "$qra" extract -C sigmade/new --passphrase-file pass big.qra.exe)
+if [ "$code" != 0 ]; then
+  check "SIGINT: the folders the run made are gone, -C's included" test ! -e sigmade
+fi
+
+# A full disk says so (where a small tmpfs can be mounted: as root), and leaves nothing.
+mkdir full
+if mount -t tmpfs -o size=1m tmpfs full 2>/dev/null; then
+  "$qra" extract -C full/out --passphrase-file pass big.qra.exe 2>stderr.txt
+  check "full disk: the run fails" test $? = 1
+  check "full disk: the system's reason is given" grep -q "cannot create 'full/out/bigtree/inner/big.bin': No space left on device" stderr.txt
+  check "full disk: nothing left" empty_dir full
+  umount full
+else
+  echo "note: no tmpfs could be mounted; the full-disk case is not run"
+fi
+
+# The passphrase prompt on a terminal (a pty): typed text opens the archive; Ctrl-C typed at
+# the prompt ends qra by SIGINT with the terminal's echo back on.
+prompt_run() {  # prompt_run KEYS ARCHIVE: prints how qra ended, then "echo on" or "echo off"
+  python3 - "$qra" "$@" <<'PY'
+import os, pty, select, sys, termios, time
+qra, keys, archive = sys.argv[1], sys.argv[2].encode().decode('unicode_escape').encode('latin-1'), sys.argv[3]
+pid, master = pty.fork()
+if pid == 0:
+    os.execv(qra, [qra, 'test', archive])
+seen, deadline = b'', time.time() + 30
+while b'Passphrase: ' not in seen and time.time() < deadline:
+    if select.select([master], [], [], 0.1)[0]:
+        seen += os.read(master, 1024)
+os.write(master, keys)
+deadline = time.time() + 60
+while time.time() < deadline:
+    done, status = os.waitpid(pid, os.WNOHANG)
+    if done:
+        break
+    if select.select([master], [], [], 0.05)[0]:
+        try:
+            os.read(master, 1024)
+        except OSError:
+            pass
+echo = termios.tcgetattr(master)[3] & termios.ECHO
+print(('signal %d' % os.WTERMSIG(status)) if os.WIFSIGNALED(status) else ('exit %d' % os.WEXITSTATUS(status)))
+print('echo on' if echo else 'echo off')
+PY
+}
+check "prompt: the typed passphrase opens the archive" \
+  test "$(prompt_run 'correct horse \xf0\x9f\x90\xb4\n' self.qra.exe | tr '\n' ' ')" = "exit 0 echo on "
+check "prompt: Ctrl-C ends qra by SIGINT, echo back on" \
+  test "$(prompt_run '\x03' self.qra.exe | tr '\n' ' ')" = "signal 2 echo on "
+
+# The command line, case by case: arguments, exit status, a line the output must hold
+# (stdout and stderr together; "-" for none).
+version=$(sed -n 's/.*ZEMQRA_VERSION_TEXT "\(.*\)".*/\1/p' "$root/resources/version.h")
+check "the version is read from resources/version.h" test -n "$version"
+while IFS='|' read -r arguments status expected; do
+  [ -z "$arguments" ] && continue
+  # shellcheck disable=SC2086
+  output=$("$qra" $arguments 2>&1); got=$?
+  check "qra $arguments exits $status (got $got)" test "$got" = "$status"
+  [ "$expected" = - ] || check "qra $arguments says '$expected'" grep -qF -- "$expected" <<<"$output"
+done <<TABLE
+--version|0|qra (ZEMqra) $version
+--help|0|qra create -o OUT
+-h|0|--passphrase-file F
+help|0|qra extract [OPTIONS] ARCHIVE
+help extract|0|-C DIR
+help nosuch|2|no command 'nosuch'
+help list test|2|at most one COMMAND
+--version extra|2|--version takes nothing more
+create --help|0|--iterations N
+extract -h|0|--overwrite
+extract -C out --help|0|usage: qra extract
+list --help|0|usage: qra list
+test --help|0|usage: qra test
+|2|no command given
+frobnicate|2|unknown command 'frobnicate'
+extract --stub x.exe a.qra.exe|2|unknown option '--stub' for extract
+list --overwrite a.qra.exe|2|unknown option '--overwrite' for list
+create a|2|create needs -o OUT
+create -o x.qra.exe|2|create needs at least one PATH
+extract|2|extract takes exactly one ARCHIVE
+list a b|2|list takes exactly one ARCHIVE
+create -o x --level 10 tree|2|--level takes a whole number from 0 to 9
+create -o x --iterations 65536 tree|2|--iterations takes a whole number
+extract --codepage cp1252 a|2|--codepage takes a code page number
+test --passphrase-fd -1 a|2|--passphrase-fd takes a descriptor number
+test --passphrase-file p --passphrase-fd 3 a|2|not both
+test --passphrase=x a|2|visible to every user
+extract -C|2|-C needs a value
+TABLE
+check "a command's help leaves out the other commands' options" \
+  bash -c "! '$qra' list --help | grep -q -- '--stub'"
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -1,15 +1,22 @@
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
+#include "tools/qra/cancel_signals.h"
 #include "tools/qra/commands.h"
 #include "tools/qra/input_tree.h"
+#include "tools/qra/install_paths.h"
 #include "tools/qra/passphrase_input.h"
 #include "tools/qra/passphrase_source.h"
 #include "writer/archive_writer.h"
 
 #ifndef QRA_DEFAULT_STUB
 #define QRA_DEFAULT_STUB ""
+#endif
+#ifndef QRA_STUB_FROM_EXECUTABLE
+#define QRA_STUB_FROM_EXECUTABLE "."
 #endif
 
 namespace {
@@ -30,10 +37,17 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int RunCreate(const Options& options) {
-    std::string stub = options.stub.empty() ? QRA_DEFAULT_STUB : options.stub;
-    if (stub.empty() || !std::ifstream(stub).good()) {
-        return Fail("no stub program '" + stub +
-                    "': build the Windows program (scripts/build.sh program) or give --stub EXE");
+    std::string stub = options.stub, error;
+    if (stub.empty()) {
+        const std::vector<std::string> candidates =
+            DefaultStubCandidates(OwnExecutablePath(), QRA_STUB_FROM_EXECUTABLE, QRA_DEFAULT_STUB);
+        if (!FindDefaultStub(candidates, &stub, &error)) return Fail(error);
+    } else {
+        // Checked before it is opened: a FIFO would block the run.
+        std::error_code failure;
+        if (!std::filesystem::is_regular_file(stub, failure) || !std::ifstream(stub).good()) {
+            return Fail("cannot read the stub program '" + stub + "' (not a readable file)");
+        }
     }
     std::string stem = options.output;
     if (options.decoder) {
@@ -47,19 +61,26 @@ int RunCreate(const Options& options) {
 
     // Every name is checked before anything is written.
     std::vector<ArchiveEntry> entries;
-    std::string error;
     if (!CollectEntries(options.paths, options.codePage, &entries, &error)) return Fail(error);
 
     ArchiveOptions archive;
     archive.iterationCount = static_cast<uint16_t>(options.iterations);
     archive.compressionLevel = options.level;
     if (!ObtainPassphrase(options, true, true, &archive.passphrase, &error)) return Fail(error);
-    const bool written =
-        options.decoder ? WriteDecoderArchive(stub, entries, archive, stem, &error)
-                        : WriteSelfContainedArchive(stub, entries, archive, options.output, &error);
+    bool written;
+    {
+        // The writer writes each file as NAME.partial and renames it when whole.
+        const RemoveOnSignals removeOnSignals(
+            options.decoder ? std::vector<std::string>{stem + DataSuffix + ".partial",
+                                                       stem + DecoderSuffix + ".partial"}
+                            : std::vector<std::string>{options.output + ".partial"});
+        written = options.decoder
+                      ? WriteDecoderArchive(stub, entries, archive, stem, &error)
+                      : WriteSelfContainedArchive(stub, entries, archive, options.output, &error);
+    }
     WipePassphrase(&archive.passphrase);
     if (!written) return Fail(error);
-    if (options.decoder) {
+    if (options.decoder && !options.quiet) {
         std::fprintf(stderr, "qra: wrote %s%s and %s%s\n", stem.c_str(), DecoderSuffix,
                      stem.c_str(), DataSuffix);
     }

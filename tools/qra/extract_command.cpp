@@ -1,5 +1,6 @@
 // extract, list and test: locate the archive as the Windows program does, check the
 // passphrase, and run the one extraction pipeline; list and test write nothing to disk.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,10 +11,18 @@
 #include "core/extraction_run.h"
 #include "core/file_system.h"
 #include "crypto/key_derivation.h"
+#include "tools/qra/archive_input.h"
+#include "tools/qra/cancel_signals.h"
 #include "tools/qra/code_page_file_system.h"
 #include "tools/qra/commands.h"
+#include "tools/qra/link_guard.h"
+#include "tools/qra/listing.h"
+#include "tools/qra/output_directory.h"
 #include "tools/qra/passphrase_input.h"
 #include "tools/qra/passphrase_source.h"
+#include "tools/qra/progress_meter.h"
+#include "tools/qra/system_reason.h"
+#include "tools/qra/terminal_text.h"
 #include "tools/qra/text_encoding.h"
 
 #ifdef _WIN32
@@ -27,10 +36,19 @@ namespace {
 
 // list and test pretend to write: names and sizes go through the writer, nothing to disk.
 uint8_t discardedFile;
+uint64_t discardedBytes;  // written to the file opened last: its size, for list -l
+uint64_t discardedTotal;  // written to every file: the bytes of test's summary
 bool PretendCreateDirectory(const char*) { return true; }
 bool PretendRemove(const char*) { return true; }
-OutputFile* PretendOpen(const char*) { return reinterpret_cast<OutputFile*>(&discardedFile); }
-std::size_t PretendWrite(OutputFile*, const uint8_t*, std::size_t count) { return count; }
+OutputFile* PretendOpen(const char*) {
+    discardedBytes = 0;
+    return reinterpret_cast<OutputFile*>(&discardedFile);
+}
+std::size_t PretendWrite(OutputFile*, const uint8_t*, std::size_t count) {
+    discardedBytes += count;
+    discardedTotal += count;
+    return count;
+}
 bool PretendClose(OutputFile*) { return true; }
 bool NothingExists(const char*) { return false; }
 bool PretendRename(const char*, const char*) { return true; }
@@ -41,25 +59,53 @@ const FileSystem DiscardingFileSystem = {PretendCreateDirectory, PretendRemove, 
 
 struct RunContext {
     const Options* options;
-    std::size_t outputPrefixLength;  // the output folder in front of every path
+    const char* outputDirectory;     // in front of every path, in the archive's code page
+    std::size_t outputPrefixLength;  // its length
     bool showProgress;
     bool writing;  // extract; list and test touch no disk
     bool listing;
-    int lastPercent;
+    ProgressMeter meter;
+    uint64_t items;  // files and folders; files are the items with a collision
+    uint64_t files;
     CreatedItemList* created;      // the run's list, where a replaced file is recorded
     const FileSystem* fileSystem;  // what the run writes through
+    // list -l: an item is shown once the next begins, when it is known to be a file (a
+    // collision came) and how long it was.
+    bool hasPendingItem;
+    bool pendingIsFile;
+    std::string pendingName;
+    ListingTotals totals;
 };
 
-// A name or path for the terminal: UTF-8, with '/' between levels outside Windows.
+void ShowPendingItem(RunContext* run) {
+    if (!run->hasPendingItem) return;
+    run->hasPendingItem = false;
+    const std::string line = run->pendingIsFile
+                                 ? ListingFileLine(run->pendingName, discardedBytes, &run->totals)
+                                 : ListingFolderLine(run->pendingName, &run->totals);
+    std::fputs(line.c_str(), stdout);
+}
+
+// A name or path for the terminal: UTF-8, with '/' between levels outside Windows, control
+// characters escaped.
 std::string Readable(const char* ansi, unsigned codePage) {
     std::string utf8;
-    if (!CodePageToUtf8(ansi, codePage, &utf8)) utf8 = ansi;
+    if (!CodePageToUtf8(ansi, codePage, &utf8)) {
+        // Bytes the code page does not know are shown as numbers, not sent on raw.
+        utf8.clear();
+        for (const char* at = ansi; *at != '\0'; ++at) {
+            const auto byte = static_cast<unsigned char>(*at);
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            utf8 += byte < 0x80 ? std::string(1, *at) : std::string(escape);
+        }
+    }
 #ifndef _WIN32
     for (char& c : utf8) {
         if (c == '\\') c = '/';
     }
 #endif
-    return utf8;
+    return EscapedForTerminal(utf8);
 }
 
 bool IsDirectory(std::string path) {
@@ -85,19 +131,24 @@ const char* LocationMessage(unsigned messageId) {
     }
 }
 
-std::string ErrorMessage(const StatusEvent& event, unsigned codePage) {
+// `pathTried`: the subject is a path the run tried to create (a name refused before any call is
+// given as the bare record name); `reason`: the system's word on the last failed call.
+std::string ErrorMessage(const StatusEvent& event, unsigned codePage, bool pathTried,
+                         const std::string& reason) {
     const std::string subject = Readable(event.error.subject, codePage);
     switch (event.error.code) {
         case ErrorBufferTooSmall:
             return "'" + subject + "': the name is too long for a Windows path";
         case ErrorCannotCreateFile:
-            return "cannot create '" + subject +
-                   "' (missing folder, no permission, or a name "
-                   "that could leave the output folder)";
+            if (!pathTried) {
+                return "'" + subject +
+                       "': Windows would refuse this name, or it could leave the output folder";
+            }
+            return "cannot create '" + subject + "': " + reason;
         case ErrorDamagedArchive:
             return "'" + subject + "' is damaged: its data ends early or does not decompress";
         case ErrorCannotOpenArchive:
-            return "cannot open '" + subject + "' for reading";
+            return "cannot open '" + subject + "' for reading: " + reason;
         case ErrorOutOfMemory:
             return "out of memory";
         default:
@@ -105,34 +156,81 @@ std::string ErrorMessage(const StatusEvent& event, unsigned codePage) {
     }
 }
 
+double SecondsNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The bytes of the files a successful run wrote: each is on its created list once (a replaced
+// file's record is the one with the moved-aside path).
+uint64_t CreatedFileBytes(const CreatedItemList& created) {
+    uint64_t bytes = 0;
+    for (const CreatedItem* item = created.head; item != nullptr; item = item->next) {
+        if (item->isDirectory || item->movedAsidePath != nullptr) continue;
+        std::string path = SystemPath(item->path);
+#ifndef _WIN32
+        for (char& c : path) {
+            if (c == '\\') c = '/';
+        }
+#endif
+        std::error_code failure;
+        const auto size = std::filesystem::file_size(path, failure);
+        if (!failure) bytes += size;
+    }
+    return bytes;
+}
+
 Status HandleToolEvent(const StatusEvent* event, void* opaque) {
     RunContext* run = static_cast<RunContext*>(opaque);
+    // A signal's cancel stops the run at its next report, as the program's Cancel does.
+    if (CancelSignal() != 0 && event->kind != EventError) return ErrorUserAbort;
     switch (event->kind) {
         case EventProgress:
-            if (run->showProgress && event->progress.total != 0) {
-                const int percent =
-                    static_cast<int>(event->progress.done * 100 / event->progress.total);
-                if (percent != run->lastPercent) {
-                    run->lastPercent = percent;
-                    std::fprintf(stderr, "\r%3d%%", percent);
-                }
+            if (run->showProgress) {
+                std::fputs(ProgressRedraw(&run->meter, event->progress.done, event->progress.total,
+                                          SecondsNow())
+                               .c_str(),
+                           stderr);
             }
             return 0;
         case EventItem:
+            ++run->items;
+            if (run->writing) {
+                const std::string link =
+                    SymbolicLinkOnPath(event->item.path, run->outputPrefixLength);
+                if (!link.empty()) {
+                    std::fprintf(stderr,
+                                 "%sqra: '%s' is a symbolic link; nothing was extracted (links "
+                                 "in the output folder are not followed)\n",
+                                 ProgressErase(&run->meter).c_str(),
+                                 EscapedForTerminal(link).c_str());
+                    return ErrorUserAbort;
+                }
+            }
             if (run->listing) {
-                std::printf("%s\n", Readable(event->item.path + run->outputPrefixLength,
-                                             run->options->codePage)
-                                        .c_str());
+                const std::string name =
+                    Readable(event->item.path + run->outputPrefixLength, run->options->codePage);
+                if (run->options->longListing) {
+                    ShowPendingItem(run);
+                    run->hasPendingItem = true;
+                    run->pendingIsFile = false;
+                    run->pendingName = name;
+                } else {
+                    std::printf("%s\n", name.c_str());
+                }
             }
             return 0;
         case EventCollision:
+            ++run->files;
+            run->pendingIsFile = true;
             std::strncpy(event->collision.chosenPath, event->collision.proposedPath,
                          PathBufferSize - 1);
             event->collision.chosenPath[PathBufferSize - 1] = '\0';
             if (run->writing && run->fileSystem->pathExists(event->collision.proposedPath)) {
                 const std::string shown =
                     Readable(event->collision.proposedPath, run->options->codePage);
-                const char* newline = run->showProgress ? "\n" : "";
+                const std::string erase = ProgressErase(&run->meter);
+                const char* newline = erase.c_str();
                 if (!run->options->overwrite) {
                     std::fprintf(stderr,
                                  "%sqra: '%s' exists; nothing was extracted (--overwrite "
@@ -150,10 +248,15 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
                 }
             }
             return 0;
-        case EventError:
-            std::fprintf(stderr, "%sqra: %s\n", run->showProgress ? "\n" : "",
-                         ErrorMessage(*event, run->options->codePage).c_str());
+        case EventError: {
+            const std::string reason = LastSystemReason();  // before any other call
+            const bool pathTried =
+                run->writing && std::strncmp(event->error.subject, run->outputDirectory,
+                                             run->outputPrefixLength) == 0;
+            std::fprintf(stderr, "%sqra: %s\n", ProgressErase(&run->meter).c_str(),
+                         ErrorMessage(*event, run->options->codePage, pathTried, reason).c_str());
             return 0;
+        }
         default:
             return 0;
     }
@@ -168,6 +271,11 @@ int RunExtract(const Options& options) {
     ArchiveLocationFailure failure;
     if (archive.size() >= PathBufferSize) {
         std::fprintf(stderr, "qra: '%s': the path is too long\n", archive.c_str());
+        return ExitFailure;
+    }
+    std::string refusal;
+    if (!ArchiveInputIsRegular(archive, &refusal)) {
+        std::fprintf(stderr, "qra: %s\n", EscapedForTerminal(refusal).c_str());
         return ExitFailure;
     }
     if (!FindArchive(archive.c_str(), &trailer, archivePath, &failure)) {
@@ -207,27 +315,51 @@ int RunExtract(const Options& options) {
         }
 #endif
     }
+    const CancelOnSignals cancelOnSignals;
     CreatedItemList created = {nullptr};
     const FileSystem* fileSystem =
         writing ? CodePageFileSystem(options.codePage) : &DiscardingFileSystem;
+    if (writing && !PrepareOutputDirectory(outputDirectory, fileSystem, &created, &error)) {
+        std::fprintf(stderr, "qra: %s\n", error.c_str());
+        RollBackCreatedItems(&created, fileSystem);
+        ReleaseKeySchedule(key);
+        return ExitFailure;
+    }
     RunContext run{};
     run.options = &options;
-    run.outputPrefixLength = outputDirectory.size();
-    run.showProgress = writing && isatty(2) != 0;
-    run.writing = writing;
     run.listing = options.command == Command::List;
-    run.lastPercent = -1;
+    run.outputDirectory = outputDirectory.c_str();
+    run.outputPrefixLength = outputDirectory.size();
+    run.showProgress = !run.listing && !options.quiet && isatty(2) != 0;
+    run.writing = writing;
+    run.meter.startSeconds = SecondsNow();
     run.created = &created;
     run.fileSystem = fileSystem;
+    if (run.listing && options.longListing) std::fputs(ListingHeader().c_str(), stdout);
     const Status status = RunExtraction(&trailer, key, &created, archivePath,
                                         outputDirectory.c_str(), HandleToolEvent, &run, fileSystem);
     ReleaseKeySchedule(key);
-    if (run.showProgress) std::fputs("\n", stderr);
+    std::fputs(ProgressErase(&run.meter).c_str(), stderr);
     if (status != 0) {
         RollBackCreatedItems(&created, fileSystem);
+        if (CancelSignal() != 0) {
+            std::fprintf(stderr, "qra: cancelled; what the run wrote is removed\n");
+            EndBySignal(CancelSignal());
+        }
         return ExitFailure;
     }
+    if (run.showProgress) {
+        const uint64_t bytes = writing ? CreatedFileBytes(created) : discardedTotal;
+        std::fputs(RunSummary(run.files, run.items - run.files, bytes,
+                              SecondsNow() - run.meter.startSeconds)
+                       .c_str(),
+                   stderr);
+    }
     DropCreatedItems(&created, fileSystem);
+    if (run.listing && options.longListing) {
+        ShowPendingItem(&run);
+        std::fputs(ListingFooter(run.totals).c_str(), stdout);
+    }
     if (options.command == Command::Test) std::printf("%s: OK\n", archive.c_str());
     return ExitSuccess;
 }

@@ -3,18 +3,26 @@
 #include <cstdio>
 
 #include "tools/qra/commands.h"
+#include "tools/qra/help_text.h"
 #include "tools/qra/options.h"
 
 int main(int argc, char** argv) {
     Options options;
     std::string error;
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::fputs(UsageText(), stdout);
-        return 0;
-    }
     if (!ParseOptions(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "qra: %s\n%s", error.c_str(), UsageText());
+        std::fprintf(stderr, "qra: %s\nTry 'qra --help' or 'qra COMMAND --help'.\n", error.c_str());
         return ExitUsage;
     }
-    return options.command == Command::Create ? RunCreate(options) : RunExtract(options);
+    switch (options.command) {
+        case Command::Help:
+            std::fputs(CommandHelp(options.helpTopic).c_str(), stdout);
+            return ExitSuccess;
+        case Command::Version:
+            std::fputs(VersionText().c_str(), stdout);
+            return ExitSuccess;
+        case Command::Create:
+            return RunCreate(options);
+        default:
+            return RunExtract(options);
+    }
 }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/qra/help_text.h"
+
 namespace {
 
 bool ParseNumber(const char* text, unsigned long largest, unsigned long* value) {
@@ -16,24 +18,35 @@ bool ParseNumber(const char* text, unsigned long largest, unsigned long* value) 
 
 }  // namespace
 
-const char* UsageText() {
-    return "usage:\n"
-           "  qra create -o OUT [--stub EXE] [--decoder] [--iterations N] [--level 0-9]\n"
-           "             [--codepage N] [--passphrase-file F | --passphrase-fd N] PATH...\n"
-           "  qra extract [-C DIR] [--overwrite] [--codepage N] [--passphrase-file F | "
-           "--passphrase-fd N] ARCHIVE\n"
-           "  qra list [--codepage N] [--passphrase-file F | --passphrase-fd N] ARCHIVE\n"
-           "  qra test [--passphrase-file F | --passphrase-fd N] ARCHIVE\n"
-           "The passphrase is read from the file or descriptor (up to the first line end), or\n"
-           "asked for on the terminal; never from the command line.\n";
-}
-
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
     if (argc < 2) {
         *error = "no command given";
         return false;
     }
     const std::string command = argv[1];
+    if (command == "help" || command == "--help" || command == "-h") {
+        options->command = Command::Help;
+        if (argc > 3 || (argc == 3 && command != "help")) {
+            *error = "help takes at most one COMMAND";
+            return false;
+        }
+        if (argc == 3) {
+            options->helpTopic = CommandNamed(argv[2]);
+            if (options->helpTopic == Command::None) {
+                *error = "no command '" + std::string(argv[2]) + "' to help with";
+                return false;
+            }
+        }
+        return true;
+    }
+    if (command == "--version") {
+        options->command = Command::Version;
+        if (argc != 2) {
+            *error = "--version takes nothing more";
+            return false;
+        }
+        return true;
+    }
     if (command == "create") {
         options->command = Command::Create;
     } else if (command == "extract") {
@@ -59,6 +72,12 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         };
         const char* text = nullptr;
         unsigned long number = 0;
+        if (arg == "-h" || arg == "--help") {
+            // Asking for help wins over whatever the rest of the line would need.
+            options->helpTopic = options->command;
+            options->command = Command::Help;
+            return true;
+        }
         if (arg == "-o" && creating) {
             if (!value(&text)) return false;
             options->output = text;
@@ -72,8 +91,9 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
             // With no rounds the key is the hash of the salt alone, which the trailer holds:
             // any passphrase would open the archive.
             if (!ParseNumber(text, 65535, &number) || number == 0) {
-                *error = "--iterations takes a whole number from 1 to 65535 (0 would let any "
-                         "passphrase open the archive)";
+                *error =
+                    "--iterations takes a whole number from 1 to 65535 (0 would let any "
+                    "passphrase open the archive)";
                 return false;
             }
             options->iterations = static_cast<unsigned>(number);
@@ -89,6 +109,10 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
             options->directory = text;
         } else if (arg == "--overwrite" && options->command == Command::Extract) {
             options->overwrite = true;
+        } else if ((arg == "-l" || arg == "-v") && options->command == Command::List) {
+            options->longListing = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            options->quiet = true;
         } else if (arg == "--codepage") {
             if (!value(&text)) return false;
             if (!ParseNumber(text, 65535, &number)) {

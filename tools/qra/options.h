@@ -5,25 +5,25 @@
 #include <string>
 #include <vector>
 
-enum class Command { None, Create, Extract, List, Test };
+enum class Command { None, Create, Extract, List, Test, Help, Version };
 
 struct Options {
     Command command = Command::None;
-    std::string output;              // create: -o OUT
-    std::string stub;                // create: --stub EXE
-    bool decoder = false;            // create: --decoder
-    unsigned iterations = 65535;     // create: --iterations N
-    int level = 9;                   // create: --level 0-9
-    std::string directory = ".";     // extract: -C DIR
-    bool overwrite = false;          // extract: --overwrite
-    std::string passphraseFile;      // --passphrase-file F
-    int passphraseDescriptor = -1;   // --passphrase-fd N
-    unsigned codePage = 1252;        // --codepage N
-    std::vector<std::string> paths;  // create: PATH...; the others: ARCHIVE
+    Command helpTopic = Command::None;  // help: the command asked about; None for all
+    std::string output;                 // create: -o OUT
+    std::string stub;                   // create: --stub EXE
+    bool decoder = false;               // create: --decoder
+    unsigned iterations = 65535;        // create: --iterations N
+    int level = 9;                      // create: --level 0-9
+    std::string directory = ".";        // extract: -C DIR
+    bool overwrite = false;             // extract: --overwrite
+    bool longListing = false;           // list: -l or -v
+    bool quiet = false;                 // -q: no progress, summary or notes
+    std::string passphraseFile;         // --passphrase-file F
+    int passphraseDescriptor = -1;      // --passphrase-fd N
+    unsigned codePage = 1252;           // --codepage N
+    std::vector<std::string> paths;     // create: PATH...; the others: ARCHIVE
 };
 
 // Parses argv; false with *error set on a usage error.
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
-
-// The usage text.
-const char* UsageText();

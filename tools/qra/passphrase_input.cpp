@@ -9,8 +9,14 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #endif
 
 namespace {
@@ -18,10 +24,12 @@ namespace {
 constexpr std::size_t LongestPassphraseLine = 65536;
 
 // Reads bytes one at a time up to CR, LF or the end, so nothing after the line is consumed.
+// Room for the longest line is taken at once: a string that grew would leave copies of the
+// passphrase in the buffers it let go of.
 template <typename ReadByte>
 bool ReadLine(ReadByte readByte, std::string* passphrase) {
-    passphrase->clear();
-    passphrase->reserve(1024);
+    WipePassphrase(passphrase);
+    passphrase->reserve(LongestPassphraseLine + 1);
     for (;;) {
         const int next = readByte();
         if (next < 0 || next == '\r' || next == '\n') return true;
@@ -33,10 +41,41 @@ bool ReadLine(ReadByte readByte, std::string* passphrase) {
 }  // namespace
 
 void WipePassphrase(std::string* passphrase) {
+    // The whole buffer: bytes past the end may be left from a longer text.
+    passphrase->resize(passphrase->capacity());
     if (!passphrase->empty()) SecureWipe(&(*passphrase)[0], passphrase->size());
     passphrase->clear();
 }
 
+#ifndef _WIN32
+bool ReadPassphraseFile(const std::string& path, std::string* passphrase, std::string* error) {
+    // Read with the system's calls: a stdio buffer would hold a copy of the line.
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        *error = "cannot open passphrase file '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    struct stat status;
+    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) &&
+        (status.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+        // As ssh and gpg do: the secret is there for others to read.
+        std::fprintf(stderr,
+                     "qra: warning: passphrase file '%s' is readable by %s (mode %04o); "
+                     "chmod 600 it\n",
+                     path.c_str(), (status.st_mode & S_IROTH) != 0 ? "every user" : "its group",
+                     static_cast<unsigned>(status.st_mode & 07777));
+    }
+    const bool ok = ReadLine(
+        [file] {
+            unsigned char value;
+            return read(file, &value, 1) == 1 ? static_cast<int>(value) : -1;
+        },
+        passphrase);
+    close(file);
+    if (!ok) *error = "passphrase file '" + path + "' has an over-long first line";
+    return ok;
+}
+#else
 bool ReadPassphraseFile(const std::string& path, std::string* passphrase, std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -49,6 +88,7 @@ bool ReadPassphraseFile(const std::string& path, std::string* passphrase, std::s
     if (!ok) *error = "passphrase file '" + path + "' has an over-long first line";
     return ok;
 }
+#endif
 
 bool ReadPassphraseDescriptor(int descriptor, std::string* passphrase, std::string* error) {
     const bool ok = ReadLine(
@@ -106,6 +146,41 @@ class QuietTerminal {
     DWORD mode_ = 0;
 };
 #else
+// A signal while echo is off (Ctrl-C at the prompt) puts the terminal back before it ends
+// the process: the user's shell would otherwise stay without echo.
+const int RestoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int RestoringSignalCount = sizeof RestoringSignals / sizeof RestoringSignals[0];
+struct sigaction savedActions[RestoringSignalCount];
+int echoingTerminal = -1;
+termios echoingSettings;
+
+extern "C" void RestoreTerminalAndEnd(int signal) {
+    if (echoingTerminal >= 0) tcsetattr(echoingTerminal, TCSAFLUSH, &echoingSettings);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void RestoreTerminalOnSignals(int terminal, const termios& settings) {
+    echoingTerminal = terminal;
+    echoingSettings = settings;
+    for (int i = 0; i < RestoringSignalCount; ++i) {
+        struct sigaction action = {};
+        action.sa_handler = RestoreTerminalAndEnd;
+        sigemptyset(&action.sa_mask);
+        sigaction(RestoringSignals[i], nullptr, &savedActions[i]);
+        if (savedActions[i].sa_handler != SIG_IGN) {
+            sigaction(RestoringSignals[i], &action, nullptr);
+        }
+    }
+}
+
+void KeepSignalsAsTheyWere() {
+    for (int i = 0; i < RestoringSignalCount; ++i) {
+        sigaction(RestoringSignals[i], &savedActions[i], nullptr);
+    }
+    echoingTerminal = -1;
+}
+
 class QuietTerminal {
    public:
     QuietTerminal() : terminal_(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {
@@ -115,11 +190,15 @@ class QuietTerminal {
         termios quiet = saved_;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         quiet.c_lflag |= ICANON;
+        RestoreTerminalOnSignals(terminal_, saved_);
         tcsetattr(terminal_, TCSAFLUSH, &quiet);
     }
     ~QuietTerminal() {
         if (terminal_ < 0) return;
-        if (restore_) tcsetattr(terminal_, TCSAFLUSH, &saved_);
+        if (restore_) {
+            tcsetattr(terminal_, TCSAFLUSH, &saved_);
+            KeepSignalsAsTheyWere();
+        }
         close(terminal_);
     }
     QuietTerminal(const QuietTerminal&) = delete;

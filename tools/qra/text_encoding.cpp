@@ -57,14 +57,27 @@ bool Utf8ToUtf16(const std::string& utf8, std::u16string* units) {
     return true;
 }
 
+namespace {
+
+// Every unit of the buffer, the ones past the end included, before the string lets it go.
+void WipeUnits(std::u16string* text) {
+    text->resize(text->capacity());
+    if (!text->empty()) SecureWipe(&(*text)[0], text->size() * sizeof(char16_t));
+    text->clear();
+}
+
+}  // namespace
+
 bool PassphraseBytesFromUtf8(const std::string& utf8, std::string* bytes, std::size_t* units) {
+    // A text has no more UTF-16 units than UTF-8 bytes: room taken at once never moves.
     std::u16string text;
-    if (!Utf8ToUtf16(utf8, &text)) return false;
-    *units = text.size();
+    text.reserve(utf8.size() + 1);
     // A zero unit would end the text in the field; it cannot be typed there either.
-    for (char16_t unit : text) {
-        if (unit == 0) return false;
+    if (!Utf8ToUtf16(utf8, &text) || text.find(u'\0') != std::u16string::npos) {
+        WipeUnits(&text);
+        return false;
     }
+    *units = text.size();
     const auto* source = reinterpret_cast<const uint16_t*>(text.data());
     const uint32_t count = static_cast<uint32_t>(text.size());
     uint32_t size = 0;
@@ -72,9 +85,14 @@ bool PassphraseBytesFromUtf8(const std::string& utf8, std::string* bytes, std::s
     std::vector<uint8_t> buffer(size + 1);
     uint32_t written = 0;
     Utf16ToUtf8(source, count, buffer.data(), size + 1, &written);
+    // The string gets its room first, so the copy lands in a buffer that will not move.
+    bytes->resize(bytes->capacity());
+    if (!bytes->empty()) SecureWipe(&(*bytes)[0], bytes->size());
+    bytes->clear();
+    bytes->reserve(written + 1);
     bytes->assign(reinterpret_cast<const char*>(buffer.data()), written);
     SecureWipe(buffer.data(), buffer.size());
-    SecureWipe(&text[0], text.size() * sizeof(char16_t));
+    WipeUnits(&text);
     return true;
 }
 

@@ -1,0 +1,7 @@
+#pragma once
+
+// The one version of ZEMqra: the executables' version resource and `qra --version` both read it.
+// Plain defines only: windres reads this file too.
+
+#define ZEMQRA_VERSION 1, 0, 0, 0
+#define ZEMQRA_VERSION_TEXT "1.0.0.0"

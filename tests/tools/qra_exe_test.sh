@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# qra.exe under Wine: the same commands and options as the native qra (its help agrees with
+# the manual page and the README), and a round trip of create, list, test and extract.
+# Usage: qra_exe_test.sh QRA.EXE   (WINEPREFIX set, as for the Windows suites)
+set -u
+exe=$(realpath "${1:?usage: qra_exe_test.sh QRA.EXE}")
+root=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+passed=0
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1; shift
+  if "$@"; then passed=$((passed + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+# qra.exe as a command: console output without its carriage returns.
+cat > "$work/qra" <<WRAP
+#!/usr/bin/env bash
+set -o pipefail
+"$root/scripts/wine-run" "$exe" "\$@" | tr -d '\r'
+WRAP
+chmod +x "$work/qra"
+qra="$work/qra"
+
+version=$(sed -n 's/.*ZEMQRA_VERSION_TEXT "\(.*\)".*/\1/p' "$root/resources/version.h")
+check "qra.exe --version" test "$("$qra" --version)" = "qra (ZEMqra) $version"
+check "qra.exe help agrees with the manual page and the README" \
+  bash "$root/tests/tools/qra_docs_test.sh" "$qra" "$root/docs/qra.1.in" "$root/README.md"
+check "qra.exe extract --help" bash -c "'$qra' extract --help | grep -q -- '-C DIR'"
+"$qra" extract >/dev/null 2>&1
+check "qra.exe usage error exits 2" test $? = 2
+
+cd "$work"
+mkdir -p tree/docs tree/empty
+cp /usr/share/common-licenses/GPL-3 tree/docs/
+head -c 100000 /dev/urandom > tree/random.bin
+printf 'wine passphrase\n' > pass
+printf 'MZ stub\n' > stub.exe
+check "qra.exe create" "$qra" create -o a.qra.exe --stub stub.exe --iterations 50 --passphrase-file pass tree
+check "qra.exe list -l" bash -c "'$qra' list -l --passphrase-file pass a.qra.exe | grep -qE '^ *$(stat -c %s tree/docs/GPL-3)  tree.docs.GPL-3\$'"
+check "qra.exe test" bash -c "'$qra' test --passphrase-file pass a.qra.exe | grep -q 'a.qra.exe: OK'"
+check "qra.exe extract into a missing folder" "$qra" extract -C made/out --passphrase-file pass a.qra.exe
+check "qra.exe extracted the tree" diff -r tree made/out/tree
+
+echo "$passed passed, $failures failed"
+[ "$failures" -eq 0 ]

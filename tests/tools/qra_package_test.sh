@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: unpacked into a scratch root, its qra makes an archive
+# with the packaged stub (no --stub), lists it and extracts it, run from another folder.
+# Usage: qra_package_test.sh PACKAGE.deb
+set -u
+package=$(realpath "${1:?usage: qra_package_test.sh PACKAGE.deb}")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+passed=0
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1; shift
+  if "$@"; then passed=$((passed + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+
+root="$work/root"
+check "the package unpacks" dpkg-deb -x "$package" "$root"
+qra="$root/usr/bin/qra"
+for file in usr/bin/qra usr/share/zemqra/ZEMqra.exe usr/share/zemqra/ZEMqra-stop.exe \
+            usr/share/man/man1/qra.1.gz; do
+  check "the package holds /$file" test -s "$root/$file"
+done
+check "the manual page reads" bash -c "man -l '$root/usr/share/man/man1/qra.1.gz' | grep -q 'qra create'"
+check "the package's version is qra's" \
+  test "$("$qra" --version)" = "qra (ZEMqra) $(dpkg-deb -f "$package" Version)"
+check "the package names qra's libraries" bash -c "dpkg-deb -f '$package' Depends | grep -q libc6"
+# A mark on the packaged stub shows the archive was made with it, not with a build tree's.
+printf 'packaged' >> "$root/usr/share/zemqra/ZEMqra.exe"
+
+mkdir -p "$work/home/photos/2026" "$work/somewhere/else"
+cp /usr/share/common-licenses/GPL-3 "$work/home/photos/2026/"
+head -c 100000 /dev/urandom > "$work/home/photos/raw.bin"
+printf 'packaged passphrase\n' > "$work/home/pass"
+cd "$work/somewhere/else"
+check "installed qra create, no --stub" \
+  "$qra" create -o ../photos.qra.exe --iterations 100 --passphrase-file ../../home/pass ../../home/photos
+check "the archive starts with the packaged stub" cmp -n "$(stat -c %s "$root/usr/share/zemqra/ZEMqra.exe")" \
+  "$root/usr/share/zemqra/ZEMqra.exe" ../photos.qra.exe
+check "installed qra list" \
+  bash -c "'$qra' list --passphrase-file ../../home/pass ../photos.qra.exe | grep -qx 'photos/2026/GPL-3'"
+check "installed qra extract" \
+  "$qra" extract -C "$work/out" --passphrase-file ../../home/pass ../photos.qra.exe
+check "extracted as packed" diff -r "$work/home/photos" "$work/out/photos"
+
+echo "$passed passed, $failures failed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,114 @@
+#include "tools/qra/help_text.h"
+
+#include "resources/version.h"
+
+namespace {
+
+struct CommandHelpEntry {
+    Command command;
+    const char* name;
+    const char* synopsis;  // after "qra NAME "
+    const char* purpose;
+};
+
+const CommandHelpEntry Commands[] = {
+    {Command::Create, "create", "-o OUT [OPTIONS] PATH...", "make an archive of files and folders"},
+    {Command::Extract, "extract", "[OPTIONS] ARCHIVE", "extract an archive's files and folders"},
+    {Command::List, "list", "[OPTIONS] ARCHIVE", "name every file and folder in an archive"},
+    {Command::Test, "test", "[OPTIONS] ARCHIVE", "decrypt and check an archive, writing nothing"},
+};
+
+constexpr unsigned ForCreate = 1, ForExtract = 2, ForList = 4, ForTest = 8;
+constexpr unsigned ForAll = ForCreate | ForExtract | ForList | ForTest;
+
+struct OptionHelpEntry {
+    const char* spelling;  // the option and its value, as typed
+    unsigned commands;
+    const char* purpose;
+};
+
+const OptionHelpEntry Options[] = {
+    {"-o OUT", ForCreate, "the archive to write (with --decoder, the pair's name)"},
+    {"--stub EXE", ForCreate, "the Windows program to put in front (default: ZEMqra.exe)"},
+    {"--decoder", ForCreate, "write OUT.decoder.qra.exe and its data file OUT.qra.exe"},
+    {"--iterations N", ForCreate, "key-derivation rounds, 1 to 65535 (default 65535)"},
+    {"--level N", ForCreate, "compression level, 0 (none) to 9 (default 9)"},
+    {"-C DIR", ForExtract, "extract into DIR, made if missing (default: the current folder)"},
+    {"--overwrite", ForExtract, "replace existing files (put back if the run fails)"},
+    {"-l, -v", ForList, "also each file's size, folders marked '/', and totals"},
+    {"--codepage N", ForAll, "the Windows code page of the names (default 1252)"},
+    {"--passphrase-file F", ForAll, "read the passphrase from the first line of F"},
+    {"--passphrase-fd N", ForAll, "read the passphrase from descriptor N"},
+    {"-q, --quiet", ForAll, "no progress line, summary or notes on standard error"},
+    {"-h, --help", ForAll, "show this help and exit"},
+};
+
+unsigned Bit(Command command) {
+    switch (command) {
+        case Command::Create:
+            return ForCreate;
+        case Command::Extract:
+            return ForExtract;
+        case Command::List:
+            return ForList;
+        case Command::Test:
+            return ForTest;
+        default:
+            return ForAll;
+    }
+}
+
+std::string Padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string OptionLines(unsigned commands) {
+    std::string lines;
+    for (const OptionHelpEntry& option : Options) {
+        if ((option.commands & commands) == 0) continue;
+        lines += "  " + Padded(option.spelling, 22) + option.purpose + "\n";
+    }
+    return lines;
+}
+
+const char PassphraseNote[] =
+    "The passphrase comes from --passphrase-file or --passphrase-fd (up to the first line end),\n"
+    "or is asked for on the terminal; never from the command line.\n";
+
+const char ExitNote[] =
+    "Exit status: 0 success, 1 failure, 2 usage error, 3 wrong passphrase; a run cancelled by\n"
+    "Ctrl-C, SIGTERM or SIGHUP ends by that signal.\n";
+
+}  // namespace
+
+std::string UsageText() {
+    std::string text = "usage:\n";
+    for (const CommandHelpEntry& command : Commands) {
+        text += "  " + Padded(std::string("qra ") + command.name + " " + command.synopsis, 38) +
+                command.purpose + "\n";
+    }
+    text += "  " + Padded("qra help [COMMAND]", 38) + "this help, or one command's\n";
+    text += "  " + Padded("qra --version", 38) + "the version\n";
+    text += "options:\n" + OptionLines(ForAll) + PassphraseNote + ExitNote;
+    return text;
+}
+
+std::string CommandHelp(Command command) {
+    for (const CommandHelpEntry& entry : Commands) {
+        if (entry.command != command) continue;
+        return std::string("usage: qra ") + entry.name + " " + entry.synopsis + "\n" +
+               entry.purpose + "\noptions:\n" + OptionLines(Bit(command)) + PassphraseNote +
+               ExitNote;
+    }
+    return UsageText();
+}
+
+std::string VersionText() { return "qra (ZEMqra) " ZEMQRA_VERSION_TEXT "\n"; }
+
+Command CommandNamed(const std::string& name) {
+    for (const CommandHelpEntry& entry : Commands) {
+        if (name == entry.name) return entry.command;
+    }
+    return Command::None;
+}
