@@ -1,8 +1,10 @@
 #include "core/decoding_driver.h"
 
 #include "core/extraction_run.h"
+#include "core/file_system.h"
 #include "core/locate_archive.h"
 #include "core/name_collision.h"
+#include "core/record_name.h"
 #include "crypto/key_derivation.h"
 #include "crypto/secure_wipe.h"
 #include "dialog/passphrase_dialog.h"
@@ -26,13 +28,28 @@ Status OnProgress(const DecodeJob& job, const ProgressFields& progress) {
     return SetProgress(job.progressWindow, static_cast<int32_t>(percent & 0xFFFFFFFFu), 0);
 }
 
+// True when the path's own name is one Windows opens a device for (aux.c).
+bool NamesDevice(const char* path) {
+    char seen[4 * PathBufferSize];
+    return !PlatformFileSystem.nameAsSeen(path, seen, sizeof seen) ||
+           LastComponentNamesDevice(seen);
+}
+
+// A device name (aux.c) is taken like a clash, with the Save-As dialog at once; a chosen name
+// that is still a device's brings the dialog back.
 Status OnCollision(const DecodeJob& job, const CollisionFields& collision) {
     char title[StringBufferSize] = {};
     LoadStringA(GetModuleInstance(), IDS_SELECT_OTHER_FILENAME, title, StringBufferSize);
-    return ResolveNameCollision(job.progressWindow, title, collision.proposedPath,
-                                collision.chosenPath, job.createdItems)
-               ? StatusOk
-               : ErrorUserAbort;
+    lstrcpynA(collision.chosenPath, collision.proposedPath, PathBufferSize);
+    bool showDialogFirst = collision.nameReserved != 0;
+    for (;;) {
+        if (ChooseTargetFile(job.progressWindow, title, collision.chosenPath, showDialogFirst,
+                             job.createdItems) == 0) {
+            return ErrorUserAbort;
+        }
+        if (!NamesDevice(collision.chosenPath)) return StatusOk;
+        showDialogFirst = true;
+    }
 }
 
 }  // namespace
@@ -60,10 +77,10 @@ Status HandleStatusEvent(const StatusEvent* event, void* context) {
         case EventCollision:
             return OnCollision(job, event->collision);
         case EventError:
-            MessageBoxA(job.progressWindow,
-                        event->error.code == ErrorBufferTooSmall ? OverLengthText
-                                                                 : DecodingErrorText,
-                        event->error.subject, ErrorBoxFlags);
+            MessageBoxA(
+                job.progressWindow,
+                event->error.code == ErrorBufferTooSmall ? OverLengthText : DecodingErrorText,
+                event->error.subject, ErrorBoxFlags);
             return StatusOk;  // the producer has recorded the error already
         default:
             return StatusOk;

@@ -89,8 +89,17 @@ InjectedFaults TheInjectedFaults;
 
 // No bulk write: every byte goes through FailingWrite, so a fault can hit any one of them.
 const FileSystem FailingFileSystem = {
-    FailingCreateDirectory, PassRemoveDirectory, FailingOpen,   FailingWrite, FailingClose,
-    PassDelete,             PassExists,          FailingRename, nullptr,
+    FailingCreateDirectory,
+    PassRemoveDirectory,
+    FailingOpen,
+    FailingWrite,
+    FailingClose,
+    PassDelete,
+    PassExists,
+    FailingRename,
+    nullptr,
+    PlatformFileSystem.nameAsSeen,
+    PlatformFileSystem.reservesDeviceNames,
 };
 
 std::size_t ContentBytes(ArchiveShape shape) { return Readme().size() + TopSize + ToolSize(shape); }

@@ -36,9 +36,10 @@ bool PretendClose(OutputFile*) { return true; }
 bool NothingExists(const char*) { return false; }
 bool PretendRename(const char*, const char*) { return true; }
 
-const FileSystem DiscardingFileSystem = {PretendCreateDirectory, PretendRemove, PretendOpen,
-                                         PretendWrite,           PretendClose,  PretendRemove,
-                                         NothingExists,          PretendRename, PretendWriteBytes};
+const FileSystem DiscardingFileSystem = {
+    PretendCreateDirectory, PretendRemove, PretendOpen,   PretendWrite,
+    PretendClose,           PretendRemove, NothingExists, PretendRename,
+    PretendWriteBytes,      nullptr,       false};
 
 struct RunContext {
     const Options* options;
@@ -93,8 +94,9 @@ std::string ErrorMessage(const StatusEvent& event, unsigned codePage) {
             return "'" + subject + "': the name is too long for a Windows path";
         case ErrorCannotCreateFile:
             return "cannot create '" + subject +
-                   "' (missing folder, no permission, or a name "
-                   "that could leave the output folder)";
+                   "' (missing folder, no permission, a name that is not valid text in code "
+                   "page " +
+                   std::to_string(codePage) + ", or one that could leave the output folder)";
         case ErrorDamagedArchive:
             return "'" + subject + "' is damaged: its data ends early or does not decompress";
         case ErrorCannotOpenArchive:
@@ -127,6 +129,19 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
             }
             return 0;
         case EventCollision:
+            if (event->collision.nameReserved != 0) {
+                // Only where the system reserves device names (qra.exe on Windows): the program
+                // asks for another name, qra has no one to ask.
+                std::fprintf(stderr,
+                             "%sqra: '%s' names a device on Windows and cannot be written "
+                             "there; nothing was extracted (the archive's own program asks for "
+                             "another name)\n",
+                             run->showProgress ? "\n" : "",
+                             Readable(event->collision.proposedPath + run->outputPrefixLength,
+                                      run->options->codePage)
+                                 .c_str());
+                return ErrorUserAbort;
+            }
             std::strncpy(event->collision.chosenPath, event->collision.proposedPath,
                          PathBufferSize - 1);
             event->collision.chosenPath[PathBufferSize - 1] = '\0';
@@ -209,8 +224,12 @@ int RunExtract(const Options& options) {
 #endif
     }
     CreatedItemList created = {nullptr};
-    const FileSystem* fileSystem =
-        writing ? CodePageFileSystem(options.codePage) : &DiscardingFileSystem;
+    // list and test see names as extract would, so they refuse what it refuses; they open
+    // nothing, so device names are no matter there.
+    const FileSystem* codePageFileSystem = CodePageFileSystem(options.codePage);
+    FileSystem discarding = DiscardingFileSystem;
+    discarding.nameAsSeen = codePageFileSystem->nameAsSeen;
+    const FileSystem* fileSystem = writing ? codePageFileSystem : &discarding;
     RunContext run{};
     run.options = &options;
     run.outputPrefixLength = outputDirectory.size();
