@@ -1,5 +1,7 @@
 #include "core/decoding_driver.h"
 
+#include <cstring>
+
 #include "core/extraction_run.h"
 #include "core/file_system.h"
 #include "core/locate_archive.h"
@@ -35,6 +37,22 @@ bool NamesDevice(const char* path) {
            LastComponentNamesDevice(seen);
 }
 
+// The Save-As dialog cannot start from a device's path: the system takes it for the device and
+// the dialog opens in another folder with no name. It starts from the same name with '_' after
+// the device's part ("aux_.c"), in the same folder; a path with no room for it is left as it is.
+void SuggestUsableName(char* path) {
+    char* name = path;
+    for (char* p = path; *p != '\0'; p = CharNextA(p)) {
+        if (*p == '\\' || *p == '/') name = p + 1;
+    }
+    char* end = name;
+    while (*end != '\0' && *end != '.' && *end != ' ') end = CharNextA(end);
+    const std::size_t length = static_cast<std::size_t>(lstrlenA(path));
+    if (length + 1 >= PathBufferSize) return;
+    std::memmove(end + 1, end, length - static_cast<std::size_t>(end - path) + 1);
+    *end = '_';
+}
+
 // A device name (aux.c) is taken like a clash, with the Save-As dialog at once; a chosen name
 // that is still a device's brings the dialog back.
 Status OnCollision(const DecodeJob& job, const CollisionFields& collision) {
@@ -42,6 +60,7 @@ Status OnCollision(const DecodeJob& job, const CollisionFields& collision) {
     LoadStringA(GetModuleInstance(), IDS_SELECT_OTHER_FILENAME, title, StringBufferSize);
     lstrcpynA(collision.chosenPath, collision.proposedPath, PathBufferSize);
     bool showDialogFirst = collision.nameReserved != 0;
+    if (showDialogFirst) SuggestUsableName(collision.chosenPath);
     for (;;) {
         if (ChooseTargetFile(job.progressWindow, title, collision.chosenPath, showDialogFirst,
                              job.createdItems) == 0) {
