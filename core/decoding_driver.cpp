@@ -33,8 +33,10 @@ Status OnProgress(const DecodeJob& job, const ProgressFields& progress) {
 // True when the path's own name is one Windows opens a device for (aux.c).
 bool NamesDevice(const char* path) {
     char seen[4 * PathBufferSize];
-    return !PlatformFileSystem.nameAsSeen(path, seen, sizeof seen) ||
-           LastComponentNamesDevice(seen);
+    const bool device =
+        !PlatformFileSystem.nameAsSeen(path, seen, sizeof seen) || LastComponentNamesDevice(seen);
+    SecureWipe(seen, sizeof seen);
+    return device;
 }
 
 // The Save-As dialog cannot start from a device's path: the system takes it for the device and

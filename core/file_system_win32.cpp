@@ -2,6 +2,7 @@
 
 #include "core/buffered_output_file.h"
 #include "core/file_system.h"
+#include "crypto/secure_wipe.h"
 
 namespace {
 
@@ -90,8 +91,12 @@ bool NameAsSeenWin32(const char* name, char* text, std::size_t size) {
             code = 0x10000 + ((code - 0xD800) << 10) + (wide[i + 1] - 0xDC00u);
             ++i;
         }
-        if (!AppendUtf8(code, text, size, &written)) return false;
+        if (!AppendUtf8(code, text, size, &written)) {
+            SecureWipe(wide, sizeof wide);
+            return false;
+        }
     }
+    SecureWipe(wide, sizeof wide);
     text[written] = '\0';
     return true;
 }

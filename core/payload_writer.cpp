@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/record_name.h"
+#include "crypto/secure_wipe.h"
 
 namespace {
 
@@ -89,7 +90,9 @@ bool NameAsSeen(const FileSystem* fileSystem, const char* name, char (&text)[See
 bool IsUnusableTarget(const FileSystem* fileSystem, const char* path) {
     if (!fileSystem->reservesDeviceNames) return false;
     char seen[SeenTextSize];
-    return !NameAsSeen(fileSystem, path, seen) || LastComponentNamesDevice(seen);
+    const bool unusable = !NameAsSeen(fileSystem, path, seen) || LastComponentNamesDevice(seen);
+    SecureWipe(seen, sizeof seen);  // decrypted names leave no copies behind, as the record's
+    return unusable;
 }
 
 void CreateFileItem(ExtractionPipeline* pipeline, const char* path, bool nameReserved) {
@@ -145,15 +148,15 @@ void CompleteHeader(ExtractionPipeline* pipeline) {
     const FileSystem* fileSystem = pipeline->fileSystem;
     const bool isDirectory = pipeline->recordSize == DirectoryMarker;
     char seen[SeenTextSize];
-    if (!NameAsSeen(fileSystem, name, seen) || LeavesOutputDirectory(seen)) {
-        FailPipeline(pipeline, ErrorCannotCreateFile, name);
-        return;
-    }
+    const bool leaves = !NameAsSeen(fileSystem, name, seen) || LeavesOutputDirectory(seen);
     // Where devices are reserved, a file's own name can be replaced by the user's choice, as in
     // a clash; a folder's cannot.
-    const bool deviceFile = fileSystem->reservesDeviceNames && LastComponentNamesDevice(seen);
-    if (fileSystem->reservesDeviceNames &&
-        (FolderNamesDevice(seen) || (deviceFile && isDirectory))) {
+    const bool deviceFile =
+        !leaves && fileSystem->reservesDeviceNames && LastComponentNamesDevice(seen);
+    const bool deviceFolder = !leaves && fileSystem->reservesDeviceNames &&
+                              (FolderNamesDevice(seen) || (deviceFile && isDirectory));
+    SecureWipe(seen, sizeof seen);  // decrypted names leave no copies behind, as the record's
+    if (leaves || deviceFolder) {
         FailPipeline(pipeline, ErrorCannotCreateFile, name);
         return;
     }
