@@ -1,12 +1,9 @@
 #include "core/decoding_driver.h"
 
-#include <cstring>
-
+#include "core/device_name_target.h"
 #include "core/extraction_run.h"
-#include "core/file_system.h"
 #include "core/locate_archive.h"
 #include "core/name_collision.h"
-#include "core/record_name.h"
 #include "crypto/key_derivation.h"
 #include "crypto/secure_wipe.h"
 #include "dialog/passphrase_dialog.h"
@@ -30,47 +27,23 @@ Status OnProgress(const DecodeJob& job, const ProgressFields& progress) {
     return SetProgress(job.progressWindow, static_cast<int32_t>(percent & 0xFFFFFFFFu), 0);
 }
 
-// True when the path's own name is one Windows opens a device for (aux.c).
-bool NamesDevice(const char* path) {
-    char seen[4 * PathBufferSize];
-    const bool device =
-        !PlatformFileSystem.nameAsSeen(path, seen, sizeof seen) || LastComponentNamesDevice(seen);
-    SecureWipe(seen, sizeof seen);
-    return device;
-}
-
-// The Save-As dialog cannot start from a device's path: the system takes it for the device and
-// the dialog opens in another folder with no name. It starts from the same name with '_' after
-// the device's part ("aux_.c"), in the same folder; a path with no room for it is left as it is.
-void SuggestUsableName(char* path) {
-    char* name = path;
-    for (char* p = path; *p != '\0'; p = CharNextA(p)) {
-        if (*p == '\\' || *p == '/') name = p + 1;
-    }
-    char* end = name;
-    while (*end != '\0' && *end != '.' && *end != ' ') end = CharNextA(end);
-    const std::size_t length = static_cast<std::size_t>(lstrlenA(path));
-    if (length + 1 >= PathBufferSize) return;
-    std::memmove(end + 1, end, length - static_cast<std::size_t>(end - path) + 1);
-    *end = '_';
-}
-
-// A device name (aux.c) is taken like a clash, with the Save-As dialog at once; a chosen name
-// that is still a device's brings the dialog back.
 Status OnCollision(const DecodeJob& job, const CollisionFields& collision) {
     char title[StringBufferSize] = {};
     LoadStringA(GetModuleInstance(), IDS_SELECT_OTHER_FILENAME, title, StringBufferSize);
-    lstrcpynA(collision.chosenPath, collision.proposedPath, PathBufferSize);
-    bool showDialogFirst = collision.nameReserved != 0;
-    if (showDialogFirst) SuggestUsableName(collision.chosenPath);
-    for (;;) {
-        if (ChooseTargetFile(job.progressWindow, title, collision.chosenPath, showDialogFirst,
-                             job.createdItems) == 0) {
-            return ErrorUserAbort;
-        }
-        if (!NamesDevice(collision.chosenPath)) return StatusOk;
-        showDialogFirst = true;
+    if (collision.nameReserved == 0) {
+        return ResolveNameCollision(job.progressWindow, title, collision.proposedPath,
+                                    collision.chosenPath, job.createdItems)
+                   ? StatusOk
+                   : ErrorUserAbort;
     }
+    // A device's name (aux.c) is taken like a clash, with the Save-As dialog at once, starting
+    // from a name that can be used.
+    lstrcpynA(collision.chosenPath, collision.proposedPath, PathBufferSize);
+    SuggestUsableName(collision.chosenPath);
+    return ChooseTargetFile(job.progressWindow, title, collision.chosenPath, true,
+                            job.createdItems) != 0
+               ? StatusOk
+               : ErrorUserAbort;
 }
 
 }  // namespace
@@ -98,10 +71,10 @@ Status HandleStatusEvent(const StatusEvent* event, void* context) {
         case EventCollision:
             return OnCollision(job, event->collision);
         case EventError:
-            MessageBoxA(
-                job.progressWindow,
-                event->error.code == ErrorBufferTooSmall ? OverLengthText : DecodingErrorText,
-                event->error.subject, ErrorBoxFlags);
+            MessageBoxA(job.progressWindow,
+                        event->error.code == ErrorBufferTooSmall ? OverLengthText
+                                                                 : DecodingErrorText,
+                        event->error.subject, ErrorBoxFlags);
             return StatusOk;  // the producer has recorded the error already
         default:
             return StatusOk;

@@ -89,6 +89,26 @@ TEST_F(DeviceName, AnotherNameInTheSaveAsDialogGetsTheFileAndTheRestIsExtracted)
     EXPECT_EQ(ReadText(At("out\\readme.txt")), "read me\r\n");
 }
 
+// A device's name typed in the dialog ("con", which gets the ".c" back) brings the dialog
+// back, in the same folder, with a name that can be used.
+TEST_F(DeviceName, AnotherDeviceNameTypedBringsTheDialogBack) {
+    ProgramRun run(archive.executable);
+    HWND saveAs = StartAndWaitForSaveAs(run);
+    ASSERT_NE(saveAs, nullptr);
+    SetTextOf(SaveDialogNameField(saveAs), "con");
+    PressButton(saveAs, IDOK);
+    ASSERT_TRUE(WaitUntil([&] {
+        saveAs = run.FindDialog(SaveAsCaption);
+        return saveAs != nullptr && TextOf(SaveDialogNameField(saveAs)) == "con_.c";
+    })) << run.VisibleCaptions();
+    PressButton(saveAs, IDOK);
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+
+    EXPECT_EQ(ListTree(At("out")),
+              (std::vector<std::string>{"readme.txt", "src/", "src/con_.c", "src/main.c"}));
+    EXPECT_EQ(ReadText(At("out\\src\\con_.c")), "int aux;\r\n");
+}
+
 TEST_F(DeviceName, CancelInTheSaveAsDialogUndoesTheRun) {
     ProgramRun run(archive.executable);
     HWND saveAs = StartAndWaitForSaveAs(run);
