@@ -1,5 +1,6 @@
 #include "core/decoding_driver.h"
 
+#include "core/device_name_target.h"
 #include "core/extraction_run.h"
 #include "core/locate_archive.h"
 #include "core/name_collision.h"
@@ -29,8 +30,18 @@ Status OnProgress(const DecodeJob& job, const ProgressFields& progress) {
 Status OnCollision(const DecodeJob& job, const CollisionFields& collision) {
     char title[StringBufferSize] = {};
     LoadStringA(GetModuleInstance(), IDS_SELECT_OTHER_FILENAME, title, StringBufferSize);
-    return ResolveNameCollision(job.progressWindow, title, collision.proposedPath,
-                                collision.chosenPath, job.createdItems)
+    if (collision.nameReserved == 0) {
+        return ResolveNameCollision(job.progressWindow, title, collision.proposedPath,
+                                    collision.chosenPath, job.createdItems)
+                   ? StatusOk
+                   : ErrorUserAbort;
+    }
+    // A device's name (aux.c) is taken like a clash, with the Save-As dialog at once, starting
+    // from a name that can be used.
+    lstrcpynA(collision.chosenPath, collision.proposedPath, PathBufferSize);
+    SuggestUsableName(collision.chosenPath);
+    return ChooseTargetFile(job.progressWindow, title, collision.chosenPath, true,
+                            job.createdItems) != 0
                ? StatusOk
                : ErrorUserAbort;
 }

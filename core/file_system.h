@@ -32,6 +32,16 @@ struct FileSystem {
     // Renames a file within its folder; false when `from` is a directory, `to` exists or the
     // move fails.
     bool (*renameFile)(const char* from, const char* to);
+    // A record name as this file system will see it, into `text` (`size` bytes, zero at the
+    // end): UTF-8 after the conversion it applies to paths, or the bytes as they are where the
+    // system takes bytes. False when the bytes are not a complete, valid text of the code page
+    // it reads them in, or the text does not fit. Null in a table that takes bytes as they are.
+    // The name checks run on this text, since a converted name can hold separators and dots
+    // that its bytes do not show, and a byte like '\\' can be part of a character.
+    bool (*nameAsSeen)(const char* name, char* text, std::size_t size);
+    // True when a device name (CON, aux.c, COM1.log) opens the device rather than a file, as on
+    // Windows; elsewhere such a name is a file like any other.
+    bool reservesDeviceNames;
 };
 
 // The table of the platform the program was built for: the ANSI Win32 calls on Windows,

@@ -66,10 +66,20 @@ bool RenameFilePosix(const char* from, const char* to) {
            stat(nativeTo, &status) != 0 && std::rename(nativeFrom, nativeTo) == 0;
 }
 
+// The system takes names as bytes: what it sees is what was stored.
+bool NameAsSeenPosix(const char* name, char* text, std::size_t size) {
+    const std::size_t length = std::strlen(name);
+    if (length >= size) return false;
+    std::memcpy(text, name, length + 1);
+    return true;
+}
+
 }  // namespace
 
+// Device names are Windows' rule: here "aux.c" is a file.
 const FileSystem PlatformFileSystem = {
     CreateDirectoryPosix, RemoveDirectoryPosix,    OpenFileForWritingPosix,
     WriteBufferedOutput,  CloseBufferedOutputFile, DeleteFilePosix,
     PathExistsPosix,      DirectoryExistsPosix,    RenameFilePosix,
+    NameAsSeenPosix,      false,
 };

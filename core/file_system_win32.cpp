@@ -2,6 +2,7 @@
 
 #include "core/buffered_output_file.h"
 #include "core/file_system.h"
+#include "crypto/secure_wipe.h"
 
 namespace {
 
@@ -44,6 +45,67 @@ bool RenameFileWin32(const char* from, const char* to) {
     return MoveFileA(from, to) != FALSE;
 }
 
+// Appends one code point as UTF-8; false when it does not fit with the terminator.
+bool AppendUtf8(uint32_t code, char* text, std::size_t size, std::size_t* length) {
+    char bytes[4];
+    std::size_t count;
+    if (code < 0x80) {
+        bytes[0] = static_cast<char>(code);
+        count = 1;
+    } else if (code < 0x800) {
+        bytes[0] = static_cast<char>(0xC0 | (code >> 6));
+        bytes[1] = static_cast<char>(0x80 | (code & 0x3F));
+        count = 2;
+    } else if (code < 0x10000) {
+        bytes[0] = static_cast<char>(0xE0 | (code >> 12));
+        bytes[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | (code & 0x3F));
+        count = 3;
+    } else {
+        bytes[0] = static_cast<char>(0xF0 | (code >> 18));
+        bytes[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes[3] = static_cast<char>(0x80 | (code & 0x3F));
+        count = 4;
+    }
+    if (*length + count >= size) return false;
+    for (std::size_t i = 0; i < count; ++i) text[(*length)++] = bytes[i];
+    return true;
+}
+
+// The ANSI calls hand the system the path converted from the ANSI code page, dropping or
+// replacing what is not a whole character (a lone lead byte of a double-byte code page): the
+// name is checked as that text, and a name that does not convert strictly is refused. A system that
+// ignores MB_ERR_INVALID_CHARS converts as its file calls do, so the text checked is still theirs.
+bool NameAsSeenWin32(const char* name, char* text, std::size_t size) {
+    const int length = lstrlenA(name);
+    if (length == 0) {
+        if (size == 0) return false;
+        text[0] = '\0';
+        return true;
+    }
+    WCHAR wide[MAX_PATH * 2];
+    const int units =
+        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name, length, wide, MAX_PATH * 2);
+    if (units <= 0) return false;
+    std::size_t written = 0;
+    for (int i = 0; i < units; ++i) {
+        uint32_t code = wide[i];
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < units && wide[i + 1] >= 0xDC00 &&
+            wide[i + 1] <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (wide[i + 1] - 0xDC00u);
+            ++i;
+        }
+        if (!AppendUtf8(code, text, size, &written)) {
+            SecureWipe(wide, sizeof wide);
+            return false;
+        }
+    }
+    SecureWipe(wide, sizeof wide);
+    text[written] = '\0';
+    return true;
+}
+
 }  // namespace
 
 // Output files are the C runtime's buffered streams (ANSI paths as they are).
@@ -51,4 +113,5 @@ const FileSystem PlatformFileSystem = {
     CreateDirectoryWin32, RemoveDirectoryWin32,    OpenBufferedOutputFile,
     WriteBufferedOutput,  CloseBufferedOutputFile, DeleteFileWin32,
     PathExistsWin32,      DirectoryExistsWin32,    RenameFileWin32,
+    NameAsSeenWin32,      true,
 };

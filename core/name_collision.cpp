@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/archive_trailer.h"
+#include "core/device_name_target.h"
 #include "resources/resource_ids.h"
 #include "shell/module_instance.h"
 
@@ -97,6 +98,11 @@ int ChooseTargetFile(HWND owner, const char* title, char* path, bool showDialogF
         if (showDialog) {
             if (!ShowSaveDialog(owner, title, path, extension)) return 0;
             KeepExtension(path, extension);
+            // A device's name (con.c) is no file to write or replace: asked again.
+            if (PathNamesDevice(path)) {
+                SuggestUsableName(path);
+                continue;
+            }
         }
         // Whatever the system reports attributes for exists, even when it cannot be opened.
         if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return 1;

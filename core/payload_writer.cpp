@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/record_name.h"
+#include "crypto/secure_wipe.h"
 
 namespace {
 
@@ -56,12 +57,37 @@ void CreateDirectoryItem(ExtractionPipeline* pipeline, const char* path) {
     pipeline->headerCount = 0;
 }
 
-void CreateFileItem(ExtractionPipeline* pipeline, const char* path) {
+// Room for any name or path converted to UTF-8: at most four bytes for each stored byte.
+constexpr std::size_t SeenTextSize = 4 * NameFieldSize;
+
+// The name or path as the file system will see it; false when its bytes do not convert.
+bool NameAsSeen(const FileSystem* fileSystem, const char* name, char (&text)[SeenTextSize]) {
+    if (fileSystem->nameAsSeen != nullptr) {
+        return fileSystem->nameAsSeen(name, text, sizeof text);
+    }
+    const std::size_t length = std::strlen(name);
+    if (length >= sizeof text) return false;
+    std::memcpy(text, name, length + 1);
+    return true;
+}
+
+// Where device names are reserved, none is ever opened, whatever the handler chose; a path
+// that does not convert is not opened either.
+bool IsUnusableTarget(const FileSystem* fileSystem, const char* path) {
+    if (!fileSystem->reservesDeviceNames) return false;
+    char seen[SeenTextSize];
+    const bool unusable = !NameAsSeen(fileSystem, path, seen) || LastComponentNamesDevice(seen);
+    SecureWipe(seen, sizeof seen);  // decrypted names leave no copies behind, as the record's
+    return unusable;
+}
+
+void CreateFileItem(ExtractionPipeline* pipeline, const char* path, bool nameReserved) {
     char chosenPath[PathBufferSize] = {};
     StatusEvent event{};
     event.kind = EventCollision;
     event.collision.proposedPath = path;
     event.collision.chosenPath = chosenPath;
+    event.collision.nameReserved = nameReserved ? 1 : 0;
     const Status answer = SendStatusEvent(pipeline, event);
     if (answer != StatusOk) {
         pipeline->status = answer;
@@ -70,6 +96,10 @@ void CreateFileItem(ExtractionPipeline* pipeline, const char* path) {
     chosenPath[PathBufferSize - 1] = '\0';
 
     const FileSystem* fileSystem = pipeline->fileSystem;
+    if (IsUnusableTarget(fileSystem, chosenPath)) {
+        FailPipeline(pipeline, ErrorCannotCreateFile, chosenPath);
+        return;
+    }
     OutputFile* file = fileSystem->openFileForWriting(chosenPath);
     if (file == nullptr) {
         FailPipeline(pipeline, ErrorCannotCreateFile, chosenPath);
@@ -101,7 +131,18 @@ void CompleteHeader(ExtractionPipeline* pipeline) {
         FailPipeline(pipeline, ErrorBufferTooSmall, name);
         return;
     }
-    if (!IsSafeRecordName(name)) {
+    const FileSystem* fileSystem = pipeline->fileSystem;
+    const bool isDirectory = pipeline->recordSize == DirectoryMarker;
+    char seen[SeenTextSize];
+    const bool leaves = !NameAsSeen(fileSystem, name, seen) || LeavesOutputDirectory(seen);
+    // Where devices are reserved, a file's own name can be replaced by the user's choice, as in
+    // a clash; a folder's cannot.
+    const bool deviceFile =
+        !leaves && fileSystem->reservesDeviceNames && LastComponentNamesDevice(seen);
+    const bool deviceFolder = !leaves && fileSystem->reservesDeviceNames &&
+                              (FolderNamesDevice(seen) || (deviceFile && isDirectory));
+    SecureWipe(seen, sizeof seen);  // decrypted names leave no copies behind, as the record's
+    if (leaves || deviceFolder) {
         FailPipeline(pipeline, ErrorCannotCreateFile, name);
         return;
     }
@@ -114,10 +155,10 @@ void CompleteHeader(ExtractionPipeline* pipeline) {
         pipeline->status = answer;
         return;
     }
-    if (pipeline->recordSize == DirectoryMarker) {
+    if (isDirectory) {
         CreateDirectoryItem(pipeline, path);
     } else {
-        CreateFileItem(pipeline, path);
+        CreateFileItem(pipeline, path, deviceFile);
     }
 }
 

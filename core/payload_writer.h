@@ -18,14 +18,19 @@ constexpr unsigned SizeFieldBytes = 8;
 // Consumes one decompressed byte; ignored once the run has stopped. Every outcome is in the
 // pipeline and in the events sent:
 // - before each item EventItem (the path built from the record), and before each file
-//   EventCollision (that path proposed, the path to write chosen by the handler); a non-zero
+//   EventCollision (that path proposed, the path to write chosen by the handler; nameReserved
+//   when the file's own name names a device where device names are reserved); a non-zero
 //   answer becomes the run's status;
 // - every directory this run creates and every file it opens goes on createdItems; a
 //   directory that was there already is not recorded;
 // - failures set the status and send EventError:
 //   ErrorBufferTooSmall (the record name): output directory + name reach 260 characters, or
 //     the name does not end within the 263-byte name field;
-//   ErrorCannotCreateFile (the record name): a name refused by IsSafeRecordName;
+//   ErrorCannotCreateFile (the record name): a name whose bytes the file system cannot convert
+//     (nameAsSeen), or that leaves the output directory (LeavesOutputDirectory), both on the
+//     converted text; where device names are reserved, a directory or folder naming a device;
+//   ErrorCannotCreateFile (the path chosen): where device names are reserved, a chosen path
+//     whose last component still names a device;
 //   ErrorCannotCreateFile (the path tried): a file that cannot be created, written or closed,
 //     or a directory that cannot be created and is not there either;
 //   ErrorOutOfMemory (the path): what was just created cannot be recorded (it is removed).

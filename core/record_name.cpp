@@ -16,16 +16,19 @@ bool EqualsNoCase(const char* text, std::size_t length, const char* word) {
     return true;
 }
 
-// '1'-'9', or the superscript one, two and three of code page 1252, which Windows also takes
-// as port numbers.
-bool IsPortDigit(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return (c >= '1' && c <= '9') || u == 0xB9 || u == 0xB2 || u == 0xB3;
+// How many bytes of `text` (length bytes) a port digit takes: '0'-'9', or the superscript one,
+// two and three (U+00B9, U+00B2, U+00B3 in UTF-8), which Windows also takes as port numbers.
+// 0 when it is none.
+std::size_t PortDigitLength(const char* text, std::size_t length) {
+    if (length >= 1 && text[0] >= '0' && text[0] <= '9') return 1;
+    if (length < 2 || static_cast<unsigned char>(text[0]) != 0xC2) return 0;
+    const unsigned char second = static_cast<unsigned char>(text[1]);
+    return second == 0xB9 || second == 0xB2 || second == 0xB3 ? 2 : 0;
 }
 
 // Windows opens a device for these whatever follows the first dot, and ignores trailing dots
 // and spaces.
-bool IsDeviceName(const char* component, std::size_t length) {
+bool IsDeviceComponent(const char* component, std::size_t length) {
     while (length > 0 && (component[length - 1] == '.' || component[length - 1] == ' ')) {
         --length;
     }
@@ -34,11 +37,13 @@ bool IsDeviceName(const char* component, std::size_t length) {
         length = static_cast<std::size_t>(static_cast<const char*>(dot) - component);
     while (length > 0 && component[length - 1] == ' ') --length;
 
-    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    // CLOCK$ is a device on Windows 95, 98 and Me.
+    static const char* const kDevices[] = {"CON",    "PRN",    "AUX",    "NUL",
+                                           "CLOCK$", "CONIN$", "CONOUT$"};
     for (const char* device : kDevices) {
         if (EqualsNoCase(component, length, device)) return true;
     }
-    return length == 4 && IsPortDigit(component[3]) &&
+    return length > 3 && PortDigitLength(component + 3, length - 3) == length - 3 &&
            (EqualsNoCase(component, 3, "COM") || EqualsNoCase(component, 3, "LPT"));
 }
 
@@ -57,23 +62,45 @@ bool LeadsUp(const char* component, std::size_t length) {
     return dots >= 2;
 }
 
-bool IsSafeComponent(const char* component, std::size_t length) {
-    return !LeadsUp(component, length) && !IsDeviceName(component, length);
+// Calls visit(component, length, isLast) for each component; stops at the first true answer and
+// returns it.
+template <typename Visit>
+bool AnyComponent(const char* name, Visit visit) {
+    const char* component = name;
+    for (const char* at = name;; ++at) {
+        if (*at == '\0' || IsSeparator(*at)) {
+            if (visit(component, static_cast<std::size_t>(at - component), *at == '\0')) {
+                return true;
+            }
+            if (*at == '\0') return false;
+            component = at + 1;
+        }
+    }
 }
 
 }  // namespace
 
+bool LeavesOutputDirectory(const char* name) {
+    if (IsSeparator(name[0])) return true;
+    if (std::strchr(name, ':') != nullptr) return true;
+    return AnyComponent(name, [](const char* component, std::size_t length, bool) {
+        return LeadsUp(component, length);
+    });
+}
+
+bool FolderNamesDevice(const char* name) {
+    return AnyComponent(name, [](const char* component, std::size_t length, bool isLast) {
+        return !isLast && IsDeviceComponent(component, length);
+    });
+}
+
+bool LastComponentNamesDevice(const char* name) {
+    return AnyComponent(name, [](const char* component, std::size_t length, bool isLast) {
+        return isLast && IsDeviceComponent(component, length);
+    });
+}
+
 bool IsSafeRecordName(const char* name) {
-    if (IsSeparator(name[0])) return false;
-    if (std::strchr(name, ':') != nullptr) return false;
-    const char* component = name;
-    for (const char* at = name;; ++at) {
-        if (*at == '\0' || IsSeparator(*at)) {
-            if (!IsSafeComponent(component, static_cast<std::size_t>(at - component))) {
-                return false;
-            }
-            if (*at == '\0') return true;
-            component = at + 1;
-        }
-    }
+    return !LeavesOutputDirectory(name) && !FolderNamesDevice(name) &&
+           !LastComponentNamesDevice(name);
 }

@@ -1,16 +1,36 @@
 #pragma once
 
-// Which record names may be written under the output directory. A name is refused when it
-// could reach anything outside that directory, or something that is not a file:
+// Which record names may be written under the output directory. The rules look at the name as
+// the file system will see it: the stored code-page bytes converted by the platform (UTF-8 text
+// after the conversion, or the bytes as they are where the system takes bytes). A byte that
+// looks like a separator or a dot in the stored name may be part of another character, and a
+// converted character may be one that the stored bytes did not show.
+//
+// A name leaves the output directory, and is always refused, when it has
 // - a ".." component (levels are separated by '\\' or '/'), or one of dots and spaces alone
 //   with two dots or more ("...", ".. "): Windows 95, 98 and Me read three dots as two levels
 //   up, and Windows drops trailing dots and spaces;
-// - a rooted name (starting with '\\' or '/');
-// - any ':' (a drive "C:", or an alternate data stream "file:stream");
-// - a component naming a Windows device: CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 (also with
-//   the superscript digits 1-3 of the ANSI code page), CONIN$, CONOUT$; in any case, with or
-//   without an extension, with trailing dots and spaces.
-// The rules are the same on every platform, so an archive behaves alike everywhere.
+// - a rooted start ('\\' or '/');
+// - any ':' (a drive "C:", or an alternate data stream "file:stream").
+// A component names a Windows device when it is CON, PRN, AUX, NUL, CLOCK$, CONIN$, CONOUT$,
+// COM0-COM9 or LPT0-LPT9 (also with the superscript digits U+00B9, U+00B2 and U+00B3), in any
+// case, with or without an extension, with trailing dots and spaces. Whether that matters is the
+// platform's rule: on Windows such a name opens the device, elsewhere it is a file like any
+// other.
 
-// True when the name may be written.
+#include <cstddef>
+
+// True when the name (UTF-8 or bytes, as the file system sees it) could reach anything outside
+// the output directory.
+bool LeavesOutputDirectory(const char* name);
+
+// True when a component before the last one names a Windows device (a folder Windows cannot
+// hold).
+bool FolderNamesDevice(const char* name);
+
+// True when the last component names a Windows device (a file Windows cannot create under that
+// name; another name in the same folder can be).
+bool LastComponentNamesDevice(const char* name);
+
+// Neither leaves the output directory nor names a device anywhere: a name every system holds.
 bool IsSafeRecordName(const char* name);

@@ -27,6 +27,10 @@ struct ItemFields {
 struct CollisionFields {
     const char* proposedPath;  // full path built from the record
     char* chosenPath;          // 260 characters; a handler answering 0 leaves a whole path here
+    // 1 when proposedPath names a device where the file system reserves device names (aux.c on
+    // Windows): it cannot be used, another name must be chosen. A chosen path that still names
+    // a device is refused.
+    int32_t nameReserved;
 };
 
 struct ErrorFields {

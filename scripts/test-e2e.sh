@@ -10,5 +10,8 @@ bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" program
 bash "$root/scripts/build.sh" windows
 export GTEST_FILTER=${1:-*}
+# The Japanese-locale cases run in an entry of their own (Wine's ANSI code page follows LANG).
+tests='^e2e_test$'
+case "$GTEST_FILTER" in '*' | *Japanese*) tests='^e2e_(japanese_)?test$' ;; esac
 bash "$root/scripts/with-display.sh" "$root/build/windows/wineprefix" \
-  bash -c "cd '$root/build/windows' && ctest --output-on-failure -R '^e2e_test\$'"
+  bash -c "cd '$root/build/windows' && ctest --output-on-failure -R '$tests'"

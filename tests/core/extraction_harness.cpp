@@ -10,7 +10,7 @@
 
 Status RecordingHandler::Handle(const StatusEvent* event, void* context) {
     RecordingHandler* self = static_cast<RecordingHandler*>(context);
-    RecordedEvent recorded{event->kind, "", 0, 0, 0};
+    RecordedEvent recorded{event->kind, "", 0, 0, 0, 0};
     switch (event->kind) {
         case EventProgress:
             recorded.done = event->progress.done;
@@ -21,6 +21,7 @@ Status RecordingHandler::Handle(const StatusEvent* event, void* context) {
             break;
         case EventCollision: {
             recorded.path = event->collision.proposedPath;
+            recorded.nameReserved = event->collision.nameReserved;
             const std::string chosen =
                 self->choosePath ? self->choosePath(recorded.path) : recorded.path;
             std::snprintf(event->collision.chosenPath, PathBufferSize, "%s", chosen.c_str());
@@ -55,7 +56,7 @@ std::vector<std::string> RecordingHandler::PathsOfKind(int32_t kind) const {
 RecordedEvent RecordingHandler::OnlyError() const {
     const std::vector<RecordedEvent> errors = OfKind(EventError);
     EXPECT_EQ(errors.size(), 1u);
-    return errors.empty() ? RecordedEvent{EventError, "", 0, 0, 0} : errors.front();
+    return errors.empty() ? RecordedEvent{EventError, "", 0, 0, 0, 0} : errors.front();
 }
 
 ExtractionTest::ExtractionTest() : output(temp / "out/") {

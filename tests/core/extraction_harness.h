@@ -23,6 +23,7 @@ struct RecordedEvent {
     Status code;       // error code
     uint64_t done;
     uint64_t total;
+    int32_t nameReserved;  // collision: the proposal names a device the file system reserves
 };
 
 class RecordingHandler {

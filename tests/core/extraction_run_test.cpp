@@ -164,7 +164,7 @@ TEST_F(RunTest, FirstStatusStaysWhenTheStreamIsAlsoDamaged) {
     // The writer stops on a refused name; the stream is cut short as well.
     FixtureArchive archive;
     archive.data =
-        ZlibCompress(Join({FileRecord("NUL", ToBytes("x")), FileRecord("b", Bytes(9000, 1))}));
+        ZlibCompress(Join({FileRecord("..", ToBytes("x")), FileRecord("b", Bytes(9000, 1))}));
     archive.dataLength = archive.data.size() - 2;
     EXPECT_EQ(ExtractArchive(archive), ErrorCannotCreateFile);
     EXPECT_EQ(handler.OnlyError().code, ErrorCannotCreateFile);

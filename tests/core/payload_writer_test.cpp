@@ -9,6 +9,7 @@
 #include "tests/core/extraction_harness.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/injection_guard.h"
+#include "tools/qra/text_encoding.h"
 
 namespace {
 
@@ -235,17 +236,200 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values("..", "..\\sentinel.txt", "../sentinel.txt", "a\\..\\..\\sentinel.txt",
                       "a/../../sentinel.txt", "a\\..", "a/..", "..\\", "../", "\\sentinel.txt",
                       "/sentinel.txt", "\\\\server\\share\\x", "<sentinel>", "C:x", "c:\\x.txt",
-                      "ok.txt:hidden", "x:Zone.Identifier", "CON", "con", "Con.txt", "NUL",
-                      "nul.tar.gz", "PRN", "aux", "AUX.", "nul .txt", "NUL  ", "COM1", "com9.log",
-                      "LPT1", "lpt9", "CONIN$", "conout$.txt", "docs\\CON", "con\\x.txt",
-                      "d/com3/x", "COM\xB9", "lpt\xB2.txt",
+                      "ok.txt:hidden", "x:Zone.Identifier",
                       // rooted, drive-relative, the device namespace
-                      "\\\\?\\C:\\x", "C:\\x", "a/..\\..\\sentinel.txt",
-                      // devices and streams
-                      "nul.txt", "COM1 ", "f:s", "x.exe:Zone.Identifier",
+                      "\\\\?\\C:\\x", "C:\\x", "a/..\\..\\sentinel.txt", "\\\\.\\nul",
+                      // streams
+                      "f:s", "x.exe:Zone.Identifier", "con:",
                       // levels up on Windows 95, 98 and Me; dropped dots
                       "...", "...\\sentinel.txt", "a\\...\\..\\x", "a/.../sentinel.txt", "....\\x",
                       ".. \\sentinel.txt", ". .\\x"));
+
+// A disk that reads names in a code page, as qra's does and as Windows does with its ANSI code
+// page: the checks run on the converted text. The disk underneath is the platform's; the names
+// below are refused before they reach it.
+unsigned TheNameCodePage = 1252;
+
+bool NameInCodePage(const char* name, char* text, std::size_t size) {
+    std::string utf8;
+    if (!CodePageToUtf8(name, TheNameCodePage, &utf8) || utf8.size() >= size) return false;
+    std::memcpy(text, utf8.c_str(), utf8.size() + 1);
+    return true;
+}
+
+FileSystem DiskReadingNamesIn(unsigned codePage) {
+    TheNameCodePage = codePage;
+    FileSystem disk = PlatformFileSystem;
+    disk.nameAsSeen = NameInCodePage;
+    return disk;
+}
+
+struct ConvertedName {
+    unsigned codePage;
+    std::string bytes;  // as stored
+    const char* seen;   // what the conversion makes of them
+};
+
+void PrintTo(const ConvertedName& name, std::ostream* out) {
+    *out << "code page " << name.codePage << ": " << name.seen;
+}
+
+class HostileConvertedNameTest : public ExtractionTest,
+                                 public ::testing::WithParamInterface<ConvertedName> {};
+
+TEST_P(HostileConvertedNameTest, IsRefusedAndNothingBesideTheOutputFolderChanges) {
+    const ConvertedName& name = GetParam();
+    WriteFileBytes(temp / "sentinel.txt", ToBytes("keep me"));
+    WriteFileBytes(archivePath, {});
+    const std::vector<std::string> before = ListTree(temp.path());
+    const FileSystem disk = DiskReadingNamesIn(name.codePage);
+    for (const Bytes& record :
+         {FileRecord(name.bytes, ToBytes("overwritten")), DirectoryRecord(name.bytes)}) {
+        handler.events.clear();
+        EXPECT_EQ(Extract(Join({FileRecord("ok", ToBytes("ok")), record}), &disk),
+                  ErrorCannotCreateFile);
+        const RecordedEvent error = handler.OnlyError();
+        EXPECT_EQ(error.code, ErrorCannotCreateFile);
+        EXPECT_EQ(error.path, name.bytes);
+        EXPECT_EQ(handler.PathsOfKind(EventItem), std::vector<std::string>{Out("ok")});
+        RollBackCreatedItems(&created);
+        EXPECT_EQ(ReadFileBytes(temp / "sentinel.txt"), ToBytes("keep me"));
+        EXPECT_EQ(ListTree(temp.path()), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePages, HostileConvertedNameTest,
+    ::testing::Values(
+        // EBCDIC: no ASCII dot, slash, backslash or colon among the stored bytes
+        ConvertedName{500, "\x4B\x4B\x61\xA2\x85\x95\xA3\x89\x95\x85\x93\x4B\xA3\xA7\xA3",
+                      "../sentinel.txt"},
+        ConvertedName{500, "\x4B\x4B", ".."}, ConvertedName{500, "\x4B\x4B\x4B", "..."},
+        ConvertedName{500,
+                      "\x81\x61\x4B\x4B\x61\x4B\x4B\x61\xA2\x85\x95\xA3\x89\x95\x85\x93\x4B"
+                      "\xA3\xA7\xA3",
+                      "a/../../sentinel.txt"},
+        ConvertedName{500, "\xE0\xA2\x85\x95\xA3\x89\x95\x85\x93\x4B\xA3\xA7\xA3",
+                      "\\sentinel.txt"},
+        ConvertedName{500, "\xC3\x7A\xA7", "C:x"},
+        // double-byte code pages: a lone lead byte, which the ANSI file calls drop
+        ConvertedName{932, "..\x83", ".. and a lone lead byte"},
+        ConvertedName{932, "a\\..\x83", "a\\.. and a lone lead byte"},
+        ConvertedName{932, "NUL\x83", "NUL and a lone lead byte"},
+        ConvertedName{932, "COM1\x9F", "COM1 and a lone lead byte"},
+        ConvertedName{932, "..\x83.", "a lead byte before a dot, which is no trail byte"},
+        ConvertedName{936, "..\x81", ".. and a lone lead byte"},
+        ConvertedName{936, "AUX\xFE", "AUX and a lone lead byte"},
+        ConvertedName{949, "..\xB0", ".. and a lone lead byte"},
+        ConvertedName{949, "con\xC7", "con and a lone lead byte"},
+        ConvertedName{950, "..\xA4", ".. and a lone lead byte"},
+        ConvertedName{950, "lpt1\xB3", "lpt1 and a lone lead byte"}));
+
+// Where device names are reserved (Windows), a file whose own name is a device's is taken like
+// a clash: the handler is asked for another name and told the proposal cannot be used. A
+// folder cannot be renamed that way, and a chosen path that is still a device's is refused.
+// The names are read in a code page, as on Windows: the superscript digits of code page 1252
+// and of code page 949 are port numbers alike.
+FileSystem DiskReservingDeviceNames(unsigned codePage) {
+    FileSystem disk = DiskReadingNamesIn(codePage);
+    disk.reservesDeviceNames = true;
+    return disk;
+}
+
+struct DeviceName {
+    std::string bytes;  // as stored
+    unsigned codePage = 1252;
+};
+
+void PrintTo(const DeviceName& name, std::ostream* out) {
+    *out << "code page " << name.codePage << ": " << ::testing::PrintToString(name.bytes);
+}
+
+class DeviceNameTest : public ExtractionTest, public ::testing::WithParamInterface<DeviceName> {
+   protected:
+    const std::string& Name() const { return GetParam().bytes; }
+    FileSystem Disk() const { return DiskReservingDeviceNames(GetParam().codePage); }
+    // A folder, the device-named file inside it, and a file after it.
+    Bytes Payload() const {
+        return Join({DirectoryRecord("d"), FileRecord("d\\" + Name(), ToBytes("device")),
+                     FileRecord("after.txt", ToBytes("a"))});
+    }
+};
+
+TEST_P(DeviceNameTest, FileIsOfferedForAnotherNameAndTheRunGoesOn) {
+    const FileSystem disk = Disk();
+    const std::string proposed = output + "d\\" + Name();
+    handler.choosePath = [&](const std::string& path) {
+        return path == proposed ? Out("d/renamed") : path;
+    };
+    ASSERT_EQ(Extract(Payload(), &disk), StatusOk);
+    const std::vector<RecordedEvent> collisions = handler.OfKind(EventCollision);
+    ASSERT_EQ(collisions.size(), 2u);
+    EXPECT_EQ(collisions[0].path, proposed);
+    EXPECT_EQ(collisions[0].nameReserved, 1);
+    EXPECT_EQ(collisions[1].nameReserved, 0);
+    EXPECT_EQ(ReadFileBytes(Out("d/renamed")), ToBytes("device"));
+    EXPECT_EQ(ReadFileBytes(Out("after.txt")), ToBytes("a"));
+    EXPECT_EQ(ListTree(output).size(), 3u);
+}
+
+TEST_P(DeviceNameTest, NameKeptByTheHandlerIsRefusedAndTheRunRolledBack) {
+    const FileSystem disk = Disk();
+    EXPECT_EQ(Extract(Payload(), &disk), ErrorCannotCreateFile);
+    const RecordedEvent error = handler.OnlyError();
+    EXPECT_EQ(error.code, ErrorCannotCreateFile);
+    EXPECT_EQ(error.path, output + "d\\" + Name());  // the path the handler chose
+    RollBackCreatedItems(&created);
+    EXPECT_TRUE(ListTree(output).empty());
+}
+
+TEST_P(DeviceNameTest, FolderIsRefused) {
+    const FileSystem disk = Disk();
+    for (const Bytes& record :
+         {DirectoryRecord(Name()), FileRecord(Name() + "\\x.txt", ToBytes("x"))}) {
+        handler.events.clear();
+        handler.choosePath = [&](const std::string&) { return Out("elsewhere"); };
+        EXPECT_EQ(Extract(record, &disk), ErrorCannotCreateFile);
+        EXPECT_EQ(handler.OnlyError().code, ErrorCannotCreateFile);
+        EXPECT_TRUE(handler.OfKind(EventCollision).empty());
+        RollBackCreatedItems(&created);
+        EXPECT_TRUE(ListTree(output).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DeviceNameTest,
+    ::testing::Values(DeviceName{"CON"}, DeviceName{"con"}, DeviceName{"Con.txt"},
+                      DeviceName{"NUL"}, DeviceName{"nul.tar.gz"}, DeviceName{"PRN"},
+                      DeviceName{"aux"}, DeviceName{"aux.c"}, DeviceName{"con.h"},
+                      DeviceName{"AUX."}, DeviceName{"nul .txt"}, DeviceName{"NUL  "},
+                      DeviceName{"COM1"}, DeviceName{"com9.log"}, DeviceName{"COM1.log"},
+                      DeviceName{"LPT1"}, DeviceName{"lpt9"}, DeviceName{"CONIN$"},
+                      DeviceName{"conout$.txt"}, DeviceName{"CLOCK$"}, DeviceName{"clock$.c"},
+                      DeviceName{"COM0"}, DeviceName{"lpt0.txt"}, DeviceName{"nul.txt"},
+                      DeviceName{"COM1 "}, DeviceName{"COM\xB9"}, DeviceName{"lpt\xB2.txt"},
+                      DeviceName{"COM\xA9\xF6", 949}, DeviceName{"lpt\xA9\xF8.log", 949}));
+
+// The platform's own table: device names are reserved on Windows only; elsewhere they are
+// files like any other.
+TEST_F(WriterTest, DeviceNamesFollowThePlatformRule) {
+    for (const std::string name : {"aux.c", "CON", "com1.log", "CLOCK$", "nul"}) {
+        handler.events.clear();
+        const Bytes payload =
+            Join({FileRecord(name, ToBytes("device")), DirectoryRecord(name + ".d")});
+        if (PlatformFileSystem.reservesDeviceNames) {
+            EXPECT_EQ(Extract(payload), ErrorCannotCreateFile) << name;
+            EXPECT_EQ(handler.OfKind(EventCollision).at(0).nameReserved, 1) << name;
+            RollBackCreatedItems(&created);
+            EXPECT_TRUE(ListTree(output).empty());
+            continue;
+        }
+        ASSERT_EQ(Extract(payload), StatusOk) << name;
+        EXPECT_EQ(handler.OfKind(EventCollision).at(0).nameReserved, 0) << name;
+        EXPECT_EQ(ReadFileBytes(Out(name)), ToBytes("device"));
+        EXPECT_TRUE(PathExists(Out(name + ".d")));
+    }
+}
 
 // Names that end in dots or spaces: Windows drops those, so the item may get a shorter name, but
 // it is written inside the output folder and nowhere else.

@@ -8,6 +8,7 @@
 #include "tests/e2e/disk_tree.h"
 #include "tools/qra/commands.h"
 #include "tools/qra/options.h"
+#include "tools/qra/text_encoding.h"
 
 const char SamplePassphrase[] =
     "Gr\xC3\xBC\xC3\x9F"
@@ -40,6 +41,21 @@ ArchiveFiles CreateArchive(const ArchivePlan& plan) {
     if (options.decoder)
         return {plan.outputStem + ".decoder.qra.exe", plan.outputStem + ".qra.exe"};
     return {options.output, ""};
+}
+
+ArchiveFiles CreateArchiveOfEntries(const std::string& stub,
+                                    const std::vector<ArchiveEntry>& entries,
+                                    const std::string& outputStem) {
+    ArchiveOptions options;
+    options.iterationCount = ArchiveIterations;
+    std::size_t units = 0;
+    EXPECT_TRUE(PassphraseBytesFromUtf8(SamplePassphrase, &options.passphrase, &units));
+    const std::string executable = outputStem + ".qra.exe";
+    std::string error;
+    const bool written = WriteSelfContainedArchive(stub, entries, options, executable, &error);
+    EXPECT_TRUE(written) << executable << ": " << error;
+    if (!written) return {};
+    return {executable, ""};
 }
 
 void DamageArchiveData(const std::string& archiveFile, double fraction) {

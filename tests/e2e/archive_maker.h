@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "writer/archive_writer.h"
+
 // The UTF-8 passphrase of the sample archives and the same text as the field receives it.
 extern const char SamplePassphrase[];
 extern const char16_t SamplePassphraseUnits[];
@@ -28,6 +30,13 @@ struct ArchivePlan {
 
 // Runs `qra create` on plan; fails the case (and returns empty paths) when it cannot.
 ArchiveFiles CreateArchive(const ArchivePlan& plan);
+
+// A self-contained archive NAME.qra.exe of entries exactly as given (stored names in any code
+// page, names qra create would not take from a disk), with the sample passphrase; fails the
+// case (and returns empty paths) when it cannot.
+ArchiveFiles CreateArchiveOfEntries(const std::string& stub,
+                                    const std::vector<ArchiveEntry>& entries,
+                                    const std::string& outputStem);
 
 // Inverts 16 bytes of the archive data at `fraction` (0 to 1) of its length: they no longer
 // decrypt to what was written, and the zlib stream fails at the latest at its check value.

@@ -75,7 +75,15 @@ const DiskFaultCounts& DiskFaultsSoFar() { return TheCounts; }
 long DiskFaultsInjectedEver() { return InjectedEver; }
 
 const FileSystem FailingDisk = {
-    FailingCreateDirectory, FailingRemoveDirectory, FailingOpenFile,
-    FailingWriteFile,       FailingCloseFile,       FailingDeleteFile,
-    PathExistsAsItIs,       DirectoryExistsAsItIs,  FailingRenameFile,
+    FailingCreateDirectory,
+    FailingRemoveDirectory,
+    FailingOpenFile,
+    FailingWriteFile,
+    FailingCloseFile,
+    FailingDeleteFile,
+    PathExistsAsItIs,
+    DirectoryExistsAsItIs,
+    FailingRenameFile,
+    PlatformFileSystem.nameAsSeen,
+    PlatformFileSystem.reservesDeviceNames,
 };

@@ -79,11 +79,62 @@ check "overwrite succeeds" "$qra" extract -C out --overwrite --passphrase-file p
 check "overwritten tree identical" diff -rq tree out/tree
 check "no moved-aside copy after success" test -z "$(find out -name '~ZEMqra*')"
 
-# Names the Windows program would refuse are refused before anything is written.
-for bad in CON nul.txt 'a:b' 'COM1 ' 'lpt1.log'; do
+# Names that would leave the output folder are refused before anything is written.
+for bad in 'a:b' '...' '.. ' 'x:Zone.Identifier'; do
   rm -rf badtree && mkdir badtree && : > "badtree/$bad"
   check "name '$bad' refused" test "$(status_of "$qra" create -o bad.qra.exe --stub stub.exe --passphrase-file pass badtree)" = 1
   check "nothing written for '$bad'" test ! -e bad.qra.exe
+done
+# A folder named after a device cannot be made on Windows, where the whole run would fail.
+rm -rf badtree && mkdir -p badtree/con && : > badtree/con/x.c
+check "folder 'con' refused" test "$(status_of "$qra" create -o bad.qra.exe --stub stub.exe --passphrase-file pass badtree)" = 1
+check "nothing written for folder 'con'" test ! -e bad.qra.exe
+
+# Device names are Windows' rule, not the archive's: they go in with a warning (the Windows
+# program asks for another name), and here they are files like any other.
+rm -rf devices && mkdir devices
+for name in CON nul.txt 'COM1 ' lpt1.log aux.c con.h 'CLOCK$' COM0 "COM$(printf '\xc2\xb9')"; do
+  printf '%s\n' "$name" > "devices/$name"
+done
+check "device names go into an archive" "$qra" create -o devices.qra.exe --stub stub.exe --passphrase-file pass devices 2>warnings
+check "with a warning for each" test "$(grep -c 'names a device on Windows' warnings)" = 9
+rm -rf out && mkdir out
+check "device names extract" "$qra" extract -C out --passphrase-file pass devices.qra.exe
+check "as the files they are here" diff -r devices out/devices
+
+# The name checks run on the text a name becomes in the code page it is read in. Stored bytes
+# written in code page 437 that code page 500 (EBCDIC) reads as "../escaped.txt":
+rm -rf cp && mkdir -p cp/ebcdic cp/lone
+printf 'escaped\n' > "cp/ebcdic/KKa$(printf '\xc3\xa0\xc3\xb3\xc3\xa2\xc3\xbc\xc3\xb9\xc3\xa0\xc3\xa4')K$(printf '\xc3\xba\xc2\xba\xc3\xba')"
+check "code page 437 archive" "$qra" create -o ebcdic.qra.exe --codepage 437 --stub stub.exe --passphrase-file pass cp/ebcdic/*
+rm -rf nest && mkdir -p nest/out
+check "read as code page 500 it is refused" test "$(status_of "$qra" extract -C nest/out --codepage 500 --passphrase-file pass ebcdic.qra.exe)" = 1
+check "nothing beside the output folder" test "$(find nest | wc -l)" = 2
+check "and its test fails" test "$(status_of "$qra" test --codepage 500 --passphrase-file pass ebcdic.qra.exe)" = 1
+# ".." and a lone lead byte of code page 932 (0x83, "â" in code page 437).
+: > "cp/lone/..$(printf '\xc3\xa2')"
+check "lone lead byte archive" "$qra" create -o lone.qra.exe --codepage 437 --stub stub.exe --passphrase-file pass "cp/lone/..$(printf '\xc3\xa2')"
+check "lone lead byte refused in code page 932" test "$(status_of "$qra" extract -C nest/out --codepage 932 --passphrase-file pass lone.qra.exe)" = 1
+check "nothing beside the output folder after it" test "$(find nest | wc -l)" = 2
+
+# Valid names of double-byte code pages extract unchanged, trail bytes 0x5C ('\\') included
+# (ソ能表, 乗, 許功蓋; ソCON is no device, its "CON" follows a trail byte), and a name of
+# 255 bytes in code page 932, at the limit of a Windows path below "out\".
+so=$(printf '\xe3\x82\xbd') hyo=$(printf '\xe8\xa1\xa8')
+rm -rf j && mkdir -p "j/$(printf "$hyo%.0s" $(seq 80))"
+printf 'so\n' > "j/${so}$(printf '\xe8\x83\xbd')${hyo}.txt"
+printf 'con\n' > "j/${so}CON.txt"
+printf 'long\n' > "j/$(printf "$hyo%.0s" $(seq 80))/$(printf "$so%.0s" $(seq 44)).txt"
+mkdir -p zh tw ko
+printf 'gbk\n' > "zh/$(printf '\xe4\xb9\x97').txt"
+printf 'big5\n' > "tw/$(printf '\xe8\xa8\xb1\xe5\x8a\x9f\xe8\x93\x8b').txt"
+printf 'uhc\n' > "ko/$(printf '\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4').txt"
+for tree_cp in j:932 zh:936 tw:950 ko:949; do
+  tree=${tree_cp%%:*} codepage=${tree_cp##*:}
+  check "$tree: code page $codepage archive" "$qra" create -o "$tree.qra.exe" --codepage "$codepage" --stub stub.exe --passphrase-file pass "$tree"
+  rm -rf out && mkdir out
+  check "$tree: extracts in code page $codepage" "$qra" extract -C out --codepage "$codepage" --passphrase-file pass "$tree.qra.exe"
+  check "$tree: names unchanged" diff -r "$tree" "out/$tree"
 done
 long_folder=$(printf 'd%.0s' $(seq 200))
 rm -rf badtree && mkdir -p "badtree/$long_folder" && : > "badtree/$long_folder/$(printf 'x%.0s' $(seq 60))"

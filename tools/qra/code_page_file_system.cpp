@@ -1,5 +1,7 @@
 #include "tools/qra/code_page_file_system.h"
 
+#include <cstring>
+
 #include "tools/qra/text_encoding.h"
 
 #ifdef _WIN32
@@ -47,6 +49,17 @@ bool RenameConverted(const char* from, const char* to) {
     return PlatformFileSystem.renameFile(Converted(from).c_str(), Converted(to).c_str());
 }
 
+// The name as iconv turns it into the UTF-8 the system sees: a stored byte that is no dot or
+// separator may become one (code page 500), and one that looks like '\\' may be part of a
+// character (code page 932).
+bool NameAsSeenConverted(const char* name, char* text, std::size_t size) {
+    std::string utf8;
+    if (!CodePageToUtf8(name, TheCodePage, &utf8) || utf8.size() >= size) return false;
+    std::memcpy(text, utf8.c_str(), utf8.size() + 1);
+    return true;
+}
+
+// Linux holds "aux.c" as a file: device names are Windows' rule, not the archive's.
 const FileSystem ConvertingFileSystem = {
     CreateDirectoryConverted,
     RemoveDirectoryConverted,
@@ -57,6 +70,8 @@ const FileSystem ConvertingFileSystem = {
     ExistsConverted,
     DirectoryExistsConverted,
     RenameConverted,
+    NameAsSeenConverted,
+    false,
 };
 
 }  // namespace

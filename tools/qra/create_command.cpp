@@ -61,7 +61,13 @@ int RunCreate(const Options& options) {
 
     // Every name is checked before anything is written.
     std::vector<ArchiveEntry> entries;
-    if (!CollectEntries(options.paths, options.codePage, &entries, &error)) return Fail(error);
+    std::vector<std::string> warnings;
+    if (!CollectEntries(options.paths, options.codePage, &entries, &error, &warnings)) {
+        return Fail(error);
+    }
+    for (const std::string& warning : warnings) {
+        std::fprintf(stderr, "qra: warning: %s\n", warning.c_str());
+    }
 
     ArchiveOptions archive;
     archive.iterationCount = static_cast<uint16_t>(options.iterations);

@@ -53,9 +53,9 @@ bool PretendClose(OutputFile*) { return true; }
 bool NothingExists(const char*) { return false; }
 bool PretendRename(const char*, const char*) { return true; }
 
-const FileSystem DiscardingFileSystem = {PretendCreateDirectory, PretendRemove, PretendOpen,
-                                         PretendWrite,           PretendClose,  PretendRemove,
-                                         NothingExists,          NothingExists, PretendRename};
+const FileSystem DiscardingFileSystem = {
+    PretendCreateDirectory, PretendRemove, PretendOpen,   PretendWrite, PretendClose, PretendRemove,
+    NothingExists,          NothingExists, PretendRename, nullptr,      false};
 
 struct RunContext {
     const Options* options;
@@ -142,7 +142,8 @@ std::string ErrorMessage(const StatusEvent& event, unsigned codePage, bool pathT
         case ErrorCannotCreateFile:
             if (!pathTried) {
                 return "'" + subject +
-                       "': Windows would refuse this name, or it could leave the output folder";
+                       "': Windows would refuse this name, it is not valid text in code page " +
+                       std::to_string(codePage) + ", or it could leave the output folder";
             }
             return "cannot create '" + subject + "': " + reason;
         case ErrorDamagedArchive:
@@ -221,6 +222,19 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
             }
             return 0;
         case EventCollision:
+            if (event->collision.nameReserved != 0) {
+                // Only where the system reserves device names (qra.exe on Windows): the program
+                // asks for another name, qra has no one to ask.
+                std::fprintf(stderr,
+                             "%sqra: '%s' names a device on Windows and cannot be written "
+                             "there; nothing was extracted (the archive's own program asks for "
+                             "another name)\n",
+                             ProgressErase(&run->meter).c_str(),
+                             Readable(event->collision.proposedPath + run->outputPrefixLength,
+                                      run->options->codePage)
+                                 .c_str());
+                return ErrorUserAbort;
+            }
             ++run->files;
             run->pendingIsFile = true;
             std::strncpy(event->collision.chosenPath, event->collision.proposedPath,
@@ -317,8 +331,12 @@ int RunExtract(const Options& options) {
     }
     const CancelOnSignals cancelOnSignals;
     CreatedItemList created = {nullptr};
-    const FileSystem* fileSystem =
-        writing ? CodePageFileSystem(options.codePage) : &DiscardingFileSystem;
+    // list and test see names as extract would, so they refuse what it refuses; they open
+    // nothing, so device names are no matter there.
+    const FileSystem* codePageFileSystem = CodePageFileSystem(options.codePage);
+    FileSystem discarding = DiscardingFileSystem;
+    discarding.nameAsSeen = codePageFileSystem->nameAsSeen;
+    const FileSystem* fileSystem = writing ? codePageFileSystem : &discarding;
     if (writing && !PrepareOutputDirectory(outputDirectory, fileSystem, &created, &error)) {
         std::fprintf(stderr, "qra: %s\n", error.c_str());
         RollBackCreatedItems(&created, fileSystem);

@@ -19,6 +19,7 @@ struct Walk {
     unsigned codePage;
     std::vector<ArchiveEntry>* entries;
     std::string* error;
+    std::vector<std::string>* warnings;
 };
 
 bool AddEntry(Walk& walk, const std::string& nameUtf8, const fs::path& source, bool isDirectory) {
@@ -37,10 +38,22 @@ bool AddEntry(Walk& walk, const std::string& nameUtf8, const fs::path& source, b
         *walk.error = "'" + nameUtf8 + "': the name is too long for a Windows path";
         return false;
     }
-    if (!IsSafeRecordName(stored.c_str())) {
-        *walk.error = "'" + nameUtf8 + "': Windows would refuse this name (a '..' or '...', " +
-                      "':', or a device name such as CON or NUL)";
+    // The checks of the extractor, on the text Windows will see.
+    if (LeavesOutputDirectory(nameUtf8.c_str())) {
+        *walk.error =
+            "'" + nameUtf8 + "': Windows would refuse this name (a '..' or '...', " + "or ':')";
         return false;
+    }
+    if (FolderNamesDevice(nameUtf8.c_str()) ||
+        (isDirectory && LastComponentNamesDevice(nameUtf8.c_str()))) {
+        *walk.error = "'" + nameUtf8 + "': Windows cannot hold a folder named after a device " +
+                      "such as CON, AUX or NUL";
+        return false;
+    }
+    if (LastComponentNamesDevice(nameUtf8.c_str())) {
+        walk.warnings->push_back("'" + nameUtf8 +
+                                 "' names a device on Windows (such as CON, AUX or NUL): the "
+                                 "program there asks for another name for it");
     }
     ArchiveEntry entry;
     entry.archiveName = stored;
@@ -85,8 +98,9 @@ bool AddTree(Walk& walk, const fs::path& path, const std::string& nameUtf8) {
 }  // namespace
 
 bool CollectEntries(const std::vector<std::string>& paths, unsigned codePage,
-                    std::vector<ArchiveEntry>* entries, std::string* error) {
-    Walk walk{codePage, entries, error};
+                    std::vector<ArchiveEntry>* entries, std::string* error,
+                    std::vector<std::string>* warnings) {
+    Walk walk{codePage, entries, error, warnings};
     for (const std::string& given : paths) {
         std::error_code failure;
         fs::path path = fs::absolute(fs::path(given), failure).lexically_normal();
