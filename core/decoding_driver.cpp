@@ -7,7 +7,9 @@
 #include "crypto/key_derivation.h"
 #include "crypto/secure_wipe.h"
 #include "dialog/passphrase_dialog.h"
+#include "path_text/output_folder_text.h"
 #include "resources/resource_ids.h"
+#include "shell/ansi_code_page.h"
 #include "shell/module_instance.h"
 #include "shell/progress_dialog.h"
 
@@ -49,14 +51,9 @@ Status OnCollision(const DecodeJob& job, const CollisionFields& collision) {
 }  // namespace
 
 void DefaultOutputDirectory(char* buffer) {
-    char path[PathBufferSize + 1] = {};
+    char path[PathBufferSize + 1] = {};  // the last byte stays zero when the path is cut short
     GetModuleFileNameA(nullptr, path, PathBufferSize);
-    char* afterLastBackslash = path;
-    for (char* p = path; *p != '\0'; p = CharNextA(p)) {
-        if (*p == '\\') afterLastBackslash = p + 1;
-    }
-    *afterLastBackslash = '\0';
-    lstrcpynA(buffer, path, PathBufferSize);
+    FolderOfPath(path, buffer, PathBufferSize, IsAnsiLeadByte);
 }
 
 Status HandleStatusEvent(const StatusEvent* event, void* context) {
@@ -71,10 +68,10 @@ Status HandleStatusEvent(const StatusEvent* event, void* context) {
         case EventCollision:
             return OnCollision(job, event->collision);
         case EventError:
-            MessageBoxA(job.progressWindow,
-                        event->error.code == ErrorBufferTooSmall ? OverLengthText
-                                                                 : DecodingErrorText,
-                        event->error.subject, ErrorBoxFlags);
+            MessageBoxA(
+                job.progressWindow,
+                event->error.code == ErrorBufferTooSmall ? OverLengthText : DecodingErrorText,
+                event->error.subject, ErrorBoxFlags);
             return StatusOk;  // the producer has recorded the error already
         default:
             return StatusOk;

@@ -25,5 +25,5 @@ Status RunDecode(HWND progressWindow, void* job);
 Status HandleStatusEvent(const StatusEvent* event, void* job);
 
 // The folder of the running executable, ending with a backslash (the empty text when its path
-// has none), into a buffer of at least 260 characters.
+// has none or does not fit), into a buffer of at least 260 characters.
 void DefaultOutputDirectory(char* buffer);

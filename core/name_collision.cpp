@@ -6,7 +6,9 @@
 
 #include "core/archive_trailer.h"
 #include "core/device_name_target.h"
+#include "path_text/clash_naming.h"
 #include "resources/resource_ids.h"
+#include "shell/ansi_code_page.h"
 #include "shell/module_instance.h"
 
 namespace {
@@ -20,22 +22,6 @@ constexpr UINT ErrorBoxFlags = MB_ICONERROR | MB_SETFOREGROUND;
 
 static_assert(SaveDialogRecordSize <= sizeof(OPENFILENAMEA), "the old record is a prefix");
 
-// The text after the last '.' of a path, walking characters (multi-byte code pages); null when
-// the path has none.
-const char* TextAfterLastDot(const char* path) {
-    const char* found = nullptr;
-    for (const char* p = path; *p != '\0'; p = CharNextA(p)) {
-        if (*p == '.') found = p + 1;
-    }
-    return found;
-}
-
-bool EndsWithDot(const char* path) {
-    const char* last = nullptr;
-    for (const char* p = path; *p != '\0'; p = CharNextA(p)) last = p;
-    return last != nullptr && *last == '.';
-}
-
 // The filter list of the dialog: entry 5043 with every '@' turned into a zero.
 void LoadFilter(char (&filter)[FilterBufferSize]) {
     std::memset(filter, 0, sizeof filter);
@@ -45,16 +31,6 @@ void LoadFilter(char (&filter)[FilterBufferSize]) {
         if (*p == '@') *p = '\0';
         p = next;
     }
-}
-
-// Gives back the extension the proposal had when the user typed a name without it.
-void KeepExtension(char* path, const char* extension) {
-    if (extension[0] == '\0') return;
-    const char* chosen = TextAfterLastDot(path);
-    if (chosen != nullptr && lstrcmpiA(chosen, extension) == 0) return;
-    char extended[PathBufferSize];
-    const int written = wsprintfA(extended, EndsWithDot(path) ? "%s%s" : "%s.%s", path, extension);
-    if (written > 0 && written < static_cast<int>(PathBufferSize)) lstrcpyA(path, extended);
 }
 
 bool ShowSaveDialog(HWND owner, const char* title, char* path, const char* extension) {
@@ -91,13 +67,22 @@ bool CanReplace(const char* path) {
 
 int ChooseTargetFile(HWND owner, const char* title, char* path, bool showDialogFirst,
                      CreatedItemList* createdItems) {
+    const CodePageText ansi = AnsiCodePageText();
     bool showDialog = showDialogFirst;
     for (;;) {
+        char passStart[PathBufferSize];
+        lstrcpynA(passStart, path, PathBufferSize);
         char extension[PathBufferSize] = {};
-        if (const char* current = TextAfterLastDot(path)) lstrcpynA(extension, current, PathBufferSize);
+        if (const char* current = ExtensionOf(path, ansi.isLeadByte)) {
+            lstrcpynA(extension, current, PathBufferSize);
+        }
         if (showDialog) {
             if (!ShowSaveDialog(owner, title, path, extension)) return 0;
-            KeepExtension(path, extension);
+            if (KeepExtension(path, PathBufferSize, extension, ansi) == ExtensionOutcome::TooLong) {
+                // No room for the extension: the dialog again, on the name that is taken.
+                lstrcpynA(path, passStart, PathBufferSize);
+                continue;
+            }
             // A device's name (con.c) is no file to write or replace: asked again.
             if (PathNamesDevice(path)) {
                 SuggestUsableName(path);
@@ -119,8 +104,8 @@ int ChooseTargetFile(HWND owner, const char* title, char* path, bool showDialogF
     }
 }
 
-bool ResolveNameCollision(HWND owner, const char* title, const char* proposedPath,
-                          char* chosenPath, CreatedItemList* createdItems) {
+bool ResolveNameCollision(HWND owner, const char* title, const char* proposedPath, char* chosenPath,
+                          CreatedItemList* createdItems) {
     lstrcpynA(chosenPath, proposedPath, PathBufferSize);
     return ChooseTargetFile(owner, title, chosenPath, false, createdItems) != 0;
 }

@@ -7,8 +7,10 @@
 #include "crypto/secure_wipe.h"
 #include "dialog/icon_label.h"
 #include "dialog/passphrase_request.h"
+#include "path_text/output_folder_text.h"
 #include "resources/resource_ids.h"
 #include "secure_edit/secure_edit.h"
+#include "shell/ansi_code_page.h"
 
 namespace {
 
@@ -65,14 +67,6 @@ bool IsWindows95() {
 bool IsExistingDirectory(const char* path) {
     const DWORD attributes = GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-void AppendBackslash(char* directory) {
-    const std::size_t length = std::strlen(directory);
-    if (length > 0 && directory[length - 1] != '\\') {
-        directory[length] = '\\';
-        directory[length + 1] = 0;
-    }
 }
 
 // --- inner layer: opening, closing, Caps Lock, Hide Typing, Cancel, the shake timer ---
@@ -156,13 +150,15 @@ void ShowWrongPassphrase(HWND dialog, PassphraseRequest* request) {
 // check, whatever its outcome, and the copy wiped right after it.
 void OnOk(HWND dialog, PassphraseRequest* request) {
     GetDlgItemTextA(dialog, IDC_OUTPUT_DIRECTORY, request->outputDir, OutputDirTextLimit);
-    if (!IsExistingDirectory(request->outputDir)) {
+    // The backslash always fits (the field gives at most 259 characters); a folder that ends
+    // with half a character cannot take one and is refused like a missing folder.
+    if (!IsExistingDirectory(request->outputDir) ||
+        !EndWithBackslash(request->outputDir, OutputDirBufferSize, IsAnsiLeadByte)) {
         ClearPassphraseField(dialog);
         MessageBoxA(dialog, InvalidOutputDirectoryText, MessageCaption,
                     MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         return;
     }
-    AppendBackslash(request->outputDir);
 
     ReleasePassphraseCopy(request);
     HWND field = PassphraseField(dialog);

@@ -17,7 +17,7 @@ struct PassphraseRequest {
     const ArchiveTrailer* archiveTrailer;  // input, not owned
     Cast5Context* keySchedule;             // output: set when the passphrase is accepted
     int32_t shakeStep;                     // 0: no shake; else index of the next ShakeOffsets entry
-    char* outputDir;                       // the caller's buffer, at least 261 bytes; not owned
+    char* outputDir;                       // the caller's buffer of OutputDirBufferSize; not owned
 };
 
 // Horizontal offsets of one shake, in pixels; their sum is 0.
@@ -26,8 +26,10 @@ constexpr int ShakeSteps = 8;
 constexpr UINT_PTR ShakeTimerId = 444;
 constexpr UINT ShakeIntervalMs = 40;
 
-// The directory field's text is read with at most 259 characters and the terminator.
+// The directory field's text is read with at most 259 characters and the terminator; the
+// buffer has room for the backslash added after it.
 constexpr int OutputDirTextLimit = 260;
+constexpr unsigned OutputDirBufferSize = OutputDirTextLimit + 1;
 
 // Moves the dialog by the first offset at once and starts the shake timer; a running shake is
 // not restarted.

@@ -220,6 +220,32 @@ void SecureFieldSeeds(const std::string& folder) {
 
 }  // namespace
 
+// Texts of the Windows layer: code page, spare room, then the proposal, the typed path and an
+// output folder, split at zero bytes.
+void PathTextSeeds(const std::string& folder) {
+    struct Seed {
+        const char* name;
+        uint8_t codePage;  // 0 single-byte, 1 932, 2 949
+        uint8_t room;
+        std::string proposal, typed, outputFolder;
+    };
+    const std::string longName(200, 'n');
+    const Seed seeds[] = {
+        {"extension", 0, 20, "C:\\out\\report.txt", "C:\\out\\summary", "C:\\out"},
+        {"folder-dot", 0, 20, "C:\\out\\john.doe\\README", "C:\\out\\john.doe\\README-new",
+         "C:\\out\\"},
+        {"no-room", 0, 3, "C:\\a.b\\x." + longName, "C:\\a.b\\typed-name", "C:\\out"},
+        {"shift-jis", 1, 8, "C:\\\x83\x5C\\x.\x83\x5Cy", "C:\\\x83\x5C\\\x94\x5C", "C:\\\x83\x5C"},
+        {"lone-lead", 2, 4, "C:\\d\\a.txt\x81", "C:\\d\\b\x81", "C:\\d\x81"},
+    };
+    for (const Seed& seed : seeds) {
+        const std::string text = std::string(1, static_cast<char>(seed.codePage)) +
+                                 static_cast<char>(seed.room) + seed.proposal + '\0' + seed.typed +
+                                 '\0' + seed.outputFolder;
+        Save(folder, "path_text_fuzzer", seed.name, Text(text));
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_fuzz_corpus FOLDER\n");
@@ -231,5 +257,6 @@ int main(int argc, char** argv) {
     ExtractionSeeds(folder);
     ConversionSeeds(folder);
     SecureFieldSeeds(folder);
+    PathTextSeeds(folder);
     return 0;
 }

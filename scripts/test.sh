@@ -6,6 +6,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 
+echo "== unbounded string calls"
+bash "$root/scripts/check-string-calls.sh"
+
 echo "== native build"
 bash "$root/scripts/build.sh" native
 echo "== native tests"

@@ -8,6 +8,7 @@
 
 #include "crypto/secure_wipe.h"
 #include "resources/resource_ids.h"
+#include "shell/ansi_code_page.h"
 #include "shell/current_item_lines.h"
 
 namespace {
@@ -59,7 +60,7 @@ Status SetFolderLine(HWND dialogWindow, const char* text) {
 void ShowCurrentItem(HWND dialogWindow, const char* format, const char* path,
                      int32_t resetProgress) {
     CurrentItemLines lines;
-    BuildCurrentItemLines(format, path, &lines);
+    BuildCurrentItemLines(format, path, &lines, IsAnsiLeadByte);
     SetItemLine(dialogWindow, lines.itemLine);
     SetFolderLine(dialogWindow, lines.folderLine);
     SecureWipe(&lines, sizeof lines);

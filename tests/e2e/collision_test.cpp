@@ -165,3 +165,126 @@ TEST_F(Collision, FileHeldOpenElsewhereIsAskedAboutAndNotReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr char OldText[] = "the user's own file\r\n";
+constexpr char NewText[] = "the file from the archive\r\n";
+
+// An archive of one file `name` (a path below the case folder's "source", possibly in a
+// folder) and tail.bin after it, opened into At("out"), where the user has a file `name`.
+class CollisionByName : public EndToEndTest {
+   protected:
+    void Prepare(const std::string& folderName, const std::string& fileName) {
+        const std::string name = folderName.empty() ? fileName : folderName + "\\" + fileName;
+        MakeFolders(At("source\\" + folderName));
+        MakeFolders(At("out\\" + folderName));
+        WriteText(At("source\\" + name), NewText);
+        WriteBytes(At("source\\tail.bin"), NoiseBytes(5, 100000));
+        WriteText(At("out\\" + name), OldText);
+        MakeFolders(At("bin"));
+        ArchivePlan plan;
+        plan.stub = Program();
+        plan.outputStem = At("bin\\clash");
+        const std::string first = folderName.empty() ? fileName : folderName;
+        plan.paths = {At("source\\" + first), At("source\\tail.bin")};
+        archive = CreateArchive(plan);
+    }
+
+    // The Save-As dialog, once it shows `shownName`.
+    HWND WaitForSaveAsShowing(ProgramRun& run, const std::string& shownName) {
+        HWND saveAs = run.WaitForDialog(SaveAsCaption);
+        EXPECT_NE(saveAs, nullptr) << run.VisibleCaptions();
+        if (saveAs == nullptr) return nullptr;
+        EXPECT_TRUE(WaitUntil([&] { return TextOf(SaveDialogNameField(saveAs)) == shownName; }))
+            << TextOf(SaveDialogNameField(saveAs));
+        return saveAs;
+    }
+
+    HWND StartAndWaitForSaveAs(ProgramRun& run, const std::string& shownName) {
+        HWND dialog = WaitForPassphraseDialog(run);
+        EXPECT_NE(dialog, nullptr) << run.VisibleCaptions();
+        if (dialog == nullptr) return nullptr;
+        SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("out"));
+        SubmitPassphrase(dialog, SamplePassphraseUnits);
+        return WaitForSaveAsShowing(run, shownName);
+    }
+
+    // A name such that the output path of `prefix` + that name is `pathLength` characters.
+    std::string NameFor(const std::string& prefix, std::size_t pathLength) const {
+        return std::string(pathLength - At("out\\" + prefix).size(), 'n');
+    }
+
+    ArchiveFiles archive;
+};
+
+// A file without an extension in a folder with a dot: the folder's dot gives no extension,
+// so the typed name is written as it is (before, the typed name got ".doe\README" and the run
+// failed).
+TEST_F(CollisionByName, NameWithoutExtensionInAFolderWithADotIsWrittenAsTyped) {
+    Prepare("john.doe", "README");
+    ASSERT_FALSE(archive.executable.empty());
+    ProgramRun run(archive.executable);
+    HWND saveAs = StartAndWaitForSaveAs(run, "README");
+    ASSERT_NE(saveAs, nullptr);
+    SetTextOf(SaveDialogNameField(saveAs), "README-new");
+    PressButton(saveAs, IDOK);
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+
+    EXPECT_EQ(ListTree(At("out")), (std::vector<std::string>{"john.doe/", "john.doe/README",
+                                                             "john.doe/README-new", "tail.bin"}));
+    EXPECT_EQ(ReadText(At("out\\john.doe\\README")), OldText);
+    EXPECT_EQ(ReadText(At("out\\john.doe\\README-new")), NewText);
+    EXPECT_EQ(ReadFileBytes(At("out\\tail.bin")), ReadFileBytes(At("source\\tail.bin")));
+}
+
+// A folder with a dot and a long name without one, the path near the limit: what followed the
+// folder's dot was once taken for an extension of some 200 characters and formatted past the
+// end of a 260-byte buffer. Now there is none, and a long typed name is written as typed.
+TEST_F(CollisionByName, LongNameInAFolderWithADotIsWrittenAsTyped) {
+    const std::string name = NameFor("a.b\\", 250);
+    Prepare("a.b", name);
+    ASSERT_FALSE(archive.executable.empty());
+    ProgramRun run(archive.executable);
+    HWND saveAs = StartAndWaitForSaveAs(run, name);
+    ASSERT_NE(saveAs, nullptr);
+    const std::string typed(name.size(), 't');
+    SetTextOf(SaveDialogNameField(saveAs), typed);
+    PressButton(saveAs, IDOK);
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+
+    EXPECT_EQ(ListTree(At("out")),
+              (std::vector<std::string>{"a.b/", "a.b/" + name, "a.b/" + typed, "tail.bin"}));
+    EXPECT_EQ(ReadText(At("out\\a.b\\" + name)), OldText);
+    EXPECT_EQ(ReadText(At("out\\a.b\\" + typed)), NewText);
+}
+
+// A typed name with another extension gets the proposal's long one appended, which would not
+// fit a 260-character path: the Save-As dialog comes back on the name that is taken, and a
+// short name then does it (before, the name was written without the extension).
+TEST_F(CollisionByName, ExtensionThatWouldNotFitBringsTheSaveAsDialogBack) {
+    const std::string name = "x." + NameFor("x.", 250);
+    const std::string extension = name.substr(1);  // with its dot
+    Prepare("", name);
+    ASSERT_FALSE(archive.executable.empty());
+    ProgramRun run(archive.executable);
+    HWND saveAs = StartAndWaitForSaveAs(run, name);
+    ASSERT_NE(saveAs, nullptr);
+    // 250 - 2 + 15 characters fit, the extension after them does not.
+    SetTextOf(SaveDialogNameField(saveAs), "longer-name.doc");
+    PressButton(saveAs, IDOK);
+    const HWND first = saveAs;
+    ASSERT_TRUE(WaitUntil([&] { return IsWindow(first) == FALSE; })) << run.VisibleCaptions();
+    saveAs = WaitForSaveAsShowing(run, name);
+    ASSERT_NE(saveAs, nullptr);
+    EXPECT_EQ(ReadText(At("out\\" + name)), OldText);
+    SetTextOf(SaveDialogNameField(saveAs), "y");
+    PressButton(saveAs, IDOK);
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+
+    EXPECT_EQ(ListTree(At("out")), (std::vector<std::string>{"tail.bin", name, "y" + extension}));
+    EXPECT_EQ(ReadText(At("out\\" + name)), OldText);
+    EXPECT_EQ(ReadText(At("out\\y" + extension)), NewText);
+}
+
+}  // namespace

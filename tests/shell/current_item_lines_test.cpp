@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/path_text/code_page_932.h"
+
 namespace {
 
 struct Lines {
@@ -12,10 +14,11 @@ struct Lines {
     std::string folder;
 };
 
-Lines LinesFor(const char* format, const std::string& path) {
+Lines LinesFor(const char* format, const std::string& path,
+               LeadBytePredicate isLeadByte = NoLeadBytes) {
     CurrentItemLines lines;
     std::memset(&lines, 'X', sizeof lines);  // nothing may be left over from before
-    BuildCurrentItemLines(format, path.c_str(), &lines);
+    BuildCurrentItemLines(format, path.c_str(), &lines, isLeadByte);
     return {lines.itemLine, lines.folderLine};
 }
 
@@ -56,6 +59,40 @@ TEST(CurrentItemLines, OverlongTextIsCutAndTerminated) {
     const Lines cutFolder = LinesFor("To '%s'", "C:\\" + folder + "\\a");
     EXPECT_EQ(cutFolder.item, "a");
     EXPECT_EQ(cutFolder.folder, ("To '" + folder + "'").substr(0, CurrentItemBufferSize - 1));
+}
+
+TEST(CurrentItemLines, TwoByteCharactersEndingInABackslashByteStayWhole) {
+    struct Case {
+        const char* path;
+        const char* item;
+        const char* folder;
+    };
+    // In code page 932 "ソ" and "能" end with the byte of '\'.
+    const Case cases[] = {
+        {"C:\\out\\" SO_932 "\\a.txt", "a.txt", "To '" SO_932 "'"},
+        {"C:\\docs\\" SO_932 NOU_932 ".txt", SO_932 NOU_932 ".txt", "To 'docs'"},
+        {"C:\\" SO_932, SO_932, "To 'C:'"},
+    };
+    for (const Case& c : cases) {
+        const Lines lines = LinesFor("To '%s'", c.path, IsLeadByte932);
+        EXPECT_EQ(lines.item, c.item) << c.path;
+        EXPECT_EQ(lines.folder, c.folder) << c.path;
+    }
+}
+
+TEST(CurrentItemLines, CutFolderLineEndsWithAWholeCharacter) {
+    // A folder of two-byte characters, and a format long enough that the line is cut at an
+    // odd byte: between a lead byte and its trail.
+    std::string folder;
+    while (folder.size() < 980) folder += SO_932;
+    const Lines lines = LinesFor("%s", "C:\\" + folder + "\\a.txt", IsLeadByte932);
+    EXPECT_EQ(lines.item, "a.txt");
+    EXPECT_EQ(lines.folder, folder);
+    const std::string prefix(30, '-');
+    const Lines cut = LinesFor((prefix + "%s").c_str(), "C:\\" + folder + "\\a.txt", IsLeadByte932);
+    const std::size_t room = CurrentItemBufferSize - 1 - prefix.size();
+    ASSERT_EQ(room % 2, 1u);
+    EXPECT_EQ(cut.folder, prefix + folder.substr(0, room - 1));
 }
 
 }  // namespace

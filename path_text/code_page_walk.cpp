@@ -1,0 +1,64 @@
+#include "path_text/code_page_walk.h"
+
+#include <cstring>
+
+namespace {
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+bool NoLeadBytes(unsigned char) { return false; }
+
+const char* NextCharacter(const char* text, LeadBytePredicate isLeadByte) {
+    if (*text == '\0') return text;
+    if (isLeadByte(static_cast<unsigned char>(*text)) && text[1] != '\0') return text + 2;
+    return text + 1;
+}
+
+const char* LastCharacter(const char* text, LeadBytePredicate isLeadByte) {
+    const char* last = nullptr;
+    for (const char* p = text; *p != '\0'; p = NextCharacter(p, isLeadByte)) last = p;
+    return last;
+}
+
+const char* LastBackslash(const char* text, LeadBytePredicate isLeadByte) {
+    const char* found = nullptr;
+    for (const char* p = text; *p != '\0'; p = NextCharacter(p, isLeadByte)) {
+        if (*p == '\\') found = p;
+    }
+    return found;
+}
+
+const char* AfterLastSeparator(const char* path, LeadBytePredicate isLeadByte) {
+    const char* after = path;
+    for (const char* p = path; *p != '\0'; p = NextCharacter(p, isLeadByte)) {
+        if (IsSeparator(*p)) after = p + 1;
+    }
+    return after;
+}
+
+bool SameTextIgnoringAsciiCase(const char* a, const char* b, LeadBytePredicate isLeadByte) {
+    while (*a != '\0' && *b != '\0') {
+        const char* nextA = NextCharacter(a, isLeadByte);
+        const char* nextB = NextCharacter(b, isLeadByte);
+        if (nextA - a != nextB - b) return false;
+        if (nextA - a == 1) {
+            if (LowerAscii(*a) != LowerAscii(*b)) return false;
+        } else if (std::memcmp(a, b, 2) != 0) {
+            return false;
+        }
+        a = nextA;
+        b = nextB;
+    }
+    return *a == *b;
+}
+
+void DropCutCharacter(char* text, LeadBytePredicate isLeadByte) {
+    char* last = const_cast<char*>(LastCharacter(text, isLeadByte));
+    if (last != nullptr && last[1] == '\0' && isLeadByte(static_cast<unsigned char>(*last))) {
+        *last = '\0';
+    }
+}
