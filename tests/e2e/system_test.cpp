@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 // After windows.h, which it needs.
-#include <psapi.h>
+#include <tlhelp32.h>
 
-#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -179,17 +178,17 @@ std::string Joined(const std::vector<std::string>& names) {
 
 // The file the program has loaded under this module name, empty when none.
 std::string LoadedModulePath(HANDLE process, const char* moduleName) {
-    HMODULE modules[512];
-    DWORD bytes = 0;
-    if (!EnumProcessModules(process, modules, sizeof modules, &bytes)) return {};
-    const DWORD count = std::min<DWORD>(bytes / sizeof(HMODULE), 512);
-    for (DWORD i = 0; i < count; ++i) {
-        char path[MAX_PATH] = {};
-        if (GetModuleFileNameExA(process, modules[i], path, MAX_PATH) == 0) continue;
-        const char* base = std::strrchr(path, '\\');
-        if (lstrcmpiA(base != nullptr ? base + 1 : path, moduleName) == 0) return path;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetProcessId(process));
+    if (snapshot == INVALID_HANDLE_VALUE) return {};
+    std::string path;
+    MODULEENTRY32 module = {};
+    module.dwSize = sizeof module;
+    for (BOOL more = Module32First(snapshot, &module); more && path.empty();
+         more = Module32Next(snapshot, &module)) {
+        if (lstrcmpiA(module.szModule, moduleName) == 0) path = module.szExePath;
     }
-    return {};
+    CloseHandle(snapshot);
+    return path;
 }
 
 struct PlantingCase {
