@@ -5,6 +5,7 @@
 namespace {
 
 SystemFunctions functions = {};
+bool loaded = false;
 
 // What the libraries below load later on demand, by bare name: the visual styles of the
 // common controls (uxtheme, which loads msimg32; dwmapi) and COM for the common dialogs and the
@@ -24,6 +25,8 @@ Function Find(HMODULE library, const char* name) {
 }  // namespace
 
 void LoadSystemFunctions() {
+    if (loaded) return;
+    loaded = true;
     for (const char* name : OnDemandLibraries) LoadSystemLibrary(name);
     // The common controls the manifest asks for (version 6: the visual styles) come from the
     // system's assembly store, found by name; LoadSideBySideSystemLibrary says when that is safe.

@@ -27,9 +27,9 @@ struct SystemFunctions {
     SHGetPathFromIDListAFunction shGetPathFromIDListA;  // shell32.dll
 };
 
-// Loads the libraries and looks the functions up, once: call it in WinMain after
-// RestrictDllSearchToSystemDirectory and before any other thread starts. The libraries stay
-// loaded.
+// Loads the libraries and looks the functions up; later calls do nothing. Call it in WinMain
+// after RestrictDllSearchToSystemDirectory and before any other thread starts. The libraries
+// stay loaded.
 void LoadSystemFunctions();
 
 // The functions found; every entry is null before LoadSystemFunctions.
