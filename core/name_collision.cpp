@@ -10,6 +10,7 @@
 #include "resources/resource_ids.h"
 #include "shell/ansi_code_page.h"
 #include "shell/module_instance.h"
+#include "shell/system_functions.h"
 
 namespace {
 
@@ -47,7 +48,9 @@ bool ShowSaveDialog(HWND owner, const char* title, char* path, const char* exten
     dialog.lpstrTitle = title;
     dialog.lpstrDefExt = extension[0] != '\0' ? extension : nullptr;
     dialog.Flags = SaveDialogFlags;
-    return GetSaveFileNameA(&dialog) != FALSE;
+    // Without the common dialogs no other name can be asked for: as if cancelled.
+    const GetSaveFileNameAFunction getSaveFileName = GetSystemFunctions().getSaveFileNameA;
+    return getSaveFileName != nullptr && getSaveFileName(&dialog) != FALSE;
 }
 
 // A file can be replaced when it can be opened for writing, exclusively, as it is.

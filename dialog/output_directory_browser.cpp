@@ -2,14 +2,21 @@
 
 #include "dialog/passphrase_request.h"
 #include "resources/resource_ids.h"
+#include "shell/system_functions.h"
 
 namespace {
 constexpr int StringBufferSize = 256;
 }
 
 bool BrowseForOutputDir(HWND dialog, PassphraseRequest* request) {
+    // Without the shell's functions there is no browser: as if cancelled.
+    const SystemFunctions& shell = GetSystemFunctions();
+    if (shell.shGetMalloc == nullptr || shell.shBrowseForFolderA == nullptr ||
+        shell.shGetPathFromIDListA == nullptr) {
+        return false;
+    }
     IMalloc* allocator = nullptr;
-    if (FAILED(SHGetMalloc(&allocator))) return false;
+    if (FAILED(shell.shGetMalloc(&allocator))) return false;
     char title[StringBufferSize] = {};
     LoadStringA(GetModuleHandleA(nullptr), IDS_CHOOSE_OUTPUT_DIRECTORY, title, StringBufferSize);
 
@@ -22,12 +29,12 @@ bool BrowseForOutputDir(HWND dialog, PassphraseRequest* request) {
     info.pszDisplayName = displayName;
     info.lpszTitle = title;
     info.ulFlags = BIF_RETURNONLYFSDIRS;
-    LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
+    LPITEMIDLIST chosen = shell.shBrowseForFolderA(&info);
     if (chosen == nullptr) {
         allocator->Release();
         return false;
     }
-    SHGetPathFromIDListA(chosen, request->outputDir);
+    shell.shGetPathFromIDListA(chosen, request->outputDir);
     allocator->Free(chosen);
     allocator->Release();
     return true;

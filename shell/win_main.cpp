@@ -1,21 +1,26 @@
 // The program's entry: one run of the decoding under the progress dialog, then exit with 1.
 #include <windows.h>
 
-#include <commctrl.h>
-
 #include "core/decoding_driver.h"
 #include "shell/hidden_window.h"
 #include "shell/module_instance.h"
+#include "shell/system_functions.h"
 #include "shell/system_libraries.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     SetModuleInstance(instance);
-    // Before anything else is loaded: no DLL planted beside a downloaded archive may run.
+    // Before anything else is loaded: no DLL planted beside a downloaded archive may run. The
+    // import table names only kernel32 and known DLLs; the rest is loaded from here on.
     RestrictDllSearchToSystemDirectory();
     // Registers "RichEdit20A" for the passphrase field; it stays loaded. A missing library
     // shows later as a passphrase dialog that cannot be created.
     LoadSystemLibrary("RichEd20.dll");
-    InitCommonControls();
+    LoadSystemFunctions();
+    // The progress bar's class; without the common controls the progress dialog cannot be
+    // created, which the run reports as for any dialog that cannot be created.
+    if (GetSystemFunctions().initCommonControls != nullptr) {
+        GetSystemFunctions().initCommonControls();
+    }
     HWND hiddenWindow = CreateHiddenOwnerWindow(instance);
     StartDecoding(hiddenWindow);
     return 1;  // whatever the run's outcome

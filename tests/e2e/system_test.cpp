@@ -1,7 +1,14 @@
-// The program on the systems it meets: a library planted beside a downloaded archive, and a
+// The program on the systems it meets: libraries planted beside a downloaded archive, and a
 // system that reports Windows 98, where the passphrase field works with ANSI characters.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
+
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "resources/resource_ids.h"
 #include "tests/e2e/e2e_fixture.h"
@@ -18,12 +25,20 @@ std::string HelperPath(const char* name) {
     return path.substr(0, path.find_last_of('\\') + 1) + name;
 }
 
-// A setting Wine reads for one executable (HKCU\Software\Wine\AppDefaults\NAME\...) while
-// this object lives, so that nothing else running on the prefix sees it.
+struct WineValue {
+    std::string name;
+    std::string value;
+};
+
+// Settings Wine reads for one executable (HKCU\Software\Wine\AppDefaults\NAME\...) while
+// this object lives, so that nothing else running on the prefix sees them.
 class WineAppSetting {
    public:
     WineAppSetting(const std::string& executable, const std::string& subkey, const char* name,
                    const char* value)
+        : WineAppSetting(executable, subkey, {{name, value}}) {}
+    WineAppSetting(const std::string& executable, const std::string& subkey,
+                   const std::vector<WineValue>& values)
         : appKey_("Software\\Wine\\AppDefaults\\" +
                   executable.substr(executable.find_last_of('\\') + 1)),
           key_(subkey.empty() ? appKey_ : appKey_ + "\\" + subkey) {
@@ -32,8 +47,12 @@ class WineAppSetting {
                             &key, nullptr) != ERROR_SUCCESS) {
             return;
         }
-        set_ = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                              static_cast<DWORD>(lstrlenA(value) + 1)) == ERROR_SUCCESS;
+        set_ = true;
+        for (const WineValue& v : values) {
+            set_ = set_ && RegSetValueExA(key, v.name.c_str(), 0, REG_SZ,
+                                          reinterpret_cast<const BYTE*>(v.value.c_str()),
+                                          static_cast<DWORD>(v.value.size() + 1)) == ERROR_SUCCESS;
+        }
         RegCloseKey(key);
     }
     ~WineAppSetting() {
@@ -93,6 +112,141 @@ TEST_F(PlantedLibrary, RichEditBesideTheArchiveIsNotLoaded) {
     EXPECT_FALSE(Exists(marker)) << "the program loaded the planted RichEd20.dll";
     EXPECT_TRUE(SameTree(sampleTree, At("bin\\payload")));
 }
+
+// What an attacker drops into a Downloads folder for a program started from there: the names
+// that are no known DLL on some system the program runs on (version, uxtheme, dwmapi,
+// cryptbase, msimg32, riched20, comctl32, shlwapi, winspool), libraries that the system's own
+// libraries load in turn (compstui, shcore), and the known DLLs the program loads while it runs
+// (comdlg32, shell32, ole32), which Wine would take from beside the program as well.
+constexpr const char* PlantingTargets[] = {
+    "version.dll",  "uxtheme.dll", "dwmapi.dll",   "cryptbase.dll", "msimg32.dll",
+    "compstui.dll", "shcore.dll",  "riched20.dll", "comctl32.dll",  "comdlg32.dll",
+    "shell32.dll",  "shlwapi.dll", "ole32.dll",    "winspool.drv",
+};
+
+// Wine's override names a library without ".dll" but with any other extension.
+std::string OverrideName(const std::string& file) {
+    const std::string suffix = ".dll";
+    return file.size() > suffix.size() &&
+                   file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0
+               ? file.substr(0, file.size() - suffix.size())
+               : file;
+}
+
+// Wine's own user32 imports version.dll (Windows' user32, a known DLL, does not): told to take
+// a version.dll beside the program first, Wine loads it before the first instruction of any
+// program with a window, and the marker, which has none of its functions, breaks the rich
+// edit control. The program's run leaves version.dll at Wine's own order.
+constexpr char WineUser32Import[] = "version.dll";
+
+// Wine then takes the planting targets found on the search path before its own (all, or all
+// but `except`): what a load by bare name or a dependency would pick up on Windows shows here
+// as a marker.
+class NativeTargetsFirst : public WineAppSetting {
+   public:
+    explicit NativeTargetsFirst(const std::string& executable, const char* except = nullptr)
+        : WineAppSetting(executable, "DllOverrides", Values(except)) {}
+
+   private:
+    static std::vector<WineValue> Values(const char* except) {
+        std::vector<WineValue> values;
+        for (const char* file : PlantingTargets) {
+            if (except == nullptr || std::strcmp(file, except) != 0) {
+                values.push_back({OverrideName(file), "native,builtin"});
+            }
+        }
+        return values;
+    }
+};
+
+// The planting targets of `folder` whose marker is there: they were loaded.
+std::vector<std::string> FiredMarkers(const std::string& folder) {
+    std::vector<std::string> fired;
+    for (const char* file : PlantingTargets) {
+        if (GetFileAttributesA((folder + file + ".loaded").c_str()) != INVALID_FILE_ATTRIBUTES) {
+            fired.push_back(file);
+        }
+    }
+    return fired;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// The file the program has loaded under this module name, empty when none.
+std::string LoadedModulePath(HANDLE process, const char* moduleName) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetProcessId(process));
+    if (snapshot == INVALID_HANDLE_VALUE) return {};
+    std::string path;
+    MODULEENTRY32 module = {};
+    module.dwSize = sizeof module;
+    for (BOOL more = Module32First(snapshot, &module); more && path.empty();
+         more = Module32Next(snapshot, &module)) {
+        if (lstrcmpiA(module.szModule, moduleName) == 0) path = module.szExePath;
+    }
+    CloseHandle(snapshot);
+    return path;
+}
+
+struct PlantingCase {
+    const char* name;
+    const char* stub;
+    Layout layout;
+};
+
+class PlantedLibraries : public EndToEndTest, public testing::WithParamInterface<PlantingCase> {};
+
+TEST_P(PlantedLibraries, NoneLoadsDuringAWholeRun) {
+    const PlantingCase& c = GetParam();
+    const ArchiveFiles archive = MakeSampleArchive("bin", c.layout, c.stub);
+    ASSERT_FALSE(archive.executable.empty());
+    const std::string bin = At("bin\\");
+    for (const char* file : PlantingTargets) {
+        ASSERT_TRUE(
+            CopyFileA(HelperPath("planted_library.dll").c_str(), (bin + file).c_str(), FALSE))
+            << file;
+    }
+
+    // The control: a careless program in this folder, with the same overrides, runs every one.
+    const std::string loader = bin + "bare_name_loader.exe";
+    ASSERT_TRUE(CopyFileA(HelperPath("bare_name_loader.exe").c_str(), loader.c_str(), FALSE));
+    {
+        NativeTargetsFirst nativeFirst(loader);
+        ASSERT_TRUE(nativeFirst.set());
+        ProgramRun control(loader);
+        ASSERT_EQ(control.WaitForExit(), 0u);
+    }
+    ASSERT_EQ(FiredMarkers(bin).size(), std::size(PlantingTargets))
+        << "only these planted libraries would be found by their bare names: "
+        << Joined(FiredMarkers(bin));
+    for (const char* file : PlantingTargets) DeleteFileA((bin + file + ".loaded").c_str());
+    DeleteFileA(loader.c_str());
+
+    NativeTargetsFirst nativeFirst(archive.executable, WineUser32Import);
+    ASSERT_TRUE(nativeFirst.set());
+    ProgramRun run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions()
+                               << "; loaded: " << Joined(FiredMarkers(bin));
+    // The visual styles stay: the common controls are the ones the manifest asks for.
+    EXPECT_NE(LoadedModulePath(run.process(), "comctl32.dll").find("\\winsxs\\"), std::string::npos)
+        << LoadedModulePath(run.process(), "comctl32.dll");
+    SubmitPassphrase(dialog, SamplePassphraseUnits);
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus) << run.VisibleCaptions();
+
+    EXPECT_TRUE(FiredMarkers(bin).empty())
+        << "the program loaded these planted libraries: " << Joined(FiredMarkers(bin));
+    EXPECT_TRUE(SameTree(sampleTree, At("bin\\payload")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothPrograms, PlantedLibraries,
+    testing::Values(PlantingCase{"SelfContained", "ZEMqra.exe", Layout::SelfContained},
+                    PlantingCase{"StopFormDecoder", "ZEMqra-stop.exe", Layout::Decoder}),
+    [](const testing::TestParamInfo<PlantingCase>& param) { return param.param.name; });
 
 constexpr WPARAM ShiftJisCharset = 128;
 constexpr LPARAM WesternLayout = 0x04090409;

@@ -6,6 +6,7 @@
 #include "dialog/passphrase_dialog.h"
 #include "dialog/passphrase_request.h"
 #include "resources/resource_ids.h"
+#include "shell/system_functions.h"
 #include "tests/win/support/gui_support.h"
 
 namespace {
@@ -34,8 +35,10 @@ PassphraseDialogSession::PassphraseDialogSession(const ArchiveTrailer& trailer,
                                                  std::function<void()> beforeDialog)
     : trailer_(trailer), beforeDialog_(std::move(beforeDialog)) {
     lstrcpynA(outputDir, defaultDirectory.c_str(), sizeof outputDir);
-    // The program loads the rich edit library at start-up.
+    // The program loads the rich edit library and the system functions (the folder browser's)
+    // at start-up.
     richEditLoaded = LoadRichEditLibrary();
+    LoadSystemFunctions();
     ownerReady_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     thread_ = CreateThread(nullptr, 0, Run, this, 0, &threadId_);
     WaitForSingleObject(ownerReady_, 10000);
