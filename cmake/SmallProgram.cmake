@@ -4,9 +4,13 @@
 #
 # The program's code uses neither exceptions nor RTTI (its allocations are std::nothrow), so it
 # is compiled without them and without unwind tables; every function and datum in its own section
-# lets the linker drop what nothing calls. The extraction's inner loops (crypto/, core/) keep the
-# release optimisation; the windows, dialogs and start-up are optimised for size: their time goes
-# to the system, not to their own code. The executables are stripped of their symbols.
+# lets the linker drop what nothing calls. The extraction's inner loops (crypto/, core/: block
+# decryption, SHA-1, inflate's driver, the writer) are optimised for speed at -O2; what runs once
+# per run or per item, and the windows, dialogs and start-up, are optimised for size: their time
+# goes to the system, not to their own code. The executables are stripped of their symbols, and
+# the unwind tables of the prebuilt zlib and the start-up code are dropped at the link
+# (discard-unwind-tables.ld). The runtime pieces they would otherwise pull in are replaced in
+# shell/plain_allocation.cpp (operator new and delete) and shell/gzip_crc32.cpp (zlib's crc32).
 #
 # The qra tool of this build links the same crypto/ and core/: it is the program's core without
 # the dialogs, for comparing the two under Wine.
@@ -20,10 +24,9 @@ set(small_program_size_targets
   zemqra_secure_edit zemqra_secure_edit_model zemqra_ansi_to_utf16
   zemqra_ansi_to_utf16_stop_at_failed_byte ZEMqra ZEMqra-stop)
 # The parts of crypto/ and core/ that run once per run or once per item, not once per block.
-set(small_program_crypto_size_sources cast5.cpp cipher_descriptor.cpp cpu_features.cpp
-    key_derivation.cpp secure_wipe.cpp)
+set(small_program_crypto_size_sources cast5.cpp cipher_descriptor.cpp cpu_features.cpp)
 set(small_program_core_size_sources archive_location.cpp created_items.cpp extraction_run.cpp
-    file_seek.cpp file_system_win32.cpp record_name.cpp trailer_reader.cpp)
+    file_seek.cpp file_system_win32.cpp record_name.cpp)
 foreach(target IN LISTS small_program_speed_targets small_program_size_targets)
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti
                          -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections)

@@ -23,6 +23,7 @@ echo "== windows program build"
 bash "$root/scripts/build.sh" program
 bash "$root/scripts/check-windows-binaries.sh" "$root/build/program"
 bash "$root/scripts/check-imports.sh" "$root/build/program/shell"
+bash "$root/scripts/check-program-size.sh" "$root/build/program/shell"
 
 echo "== windows test build"
 bash "$root/scripts/build.sh" windows
