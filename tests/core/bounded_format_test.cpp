@@ -16,11 +16,11 @@ struct Formatted {
     bool terminated;
 };
 
-template <typename... Arguments>
-Formatted FormatInto(std::size_t size, const char* format, Arguments... arguments) {
+template <typename Format>
+Formatted FormatInto(std::size_t size, Format format) {
     char buffer[64];
     std::memset(buffer, 'X', sizeof buffer);
-    const int result = FormatBounded(buffer, size, format, arguments...);
+    const int result = format(buffer, size);
     const void* terminator = std::memchr(buffer, '\0', size);
     return {
         std::string(buffer, terminator != nullptr ? static_cast<const char*>(terminator) - buffer
@@ -28,23 +28,29 @@ Formatted FormatInto(std::size_t size, const char* format, Arguments... argument
         result, terminator != nullptr};
 }
 
+// The format stays a literal at each case, so the compiler checks it against its arguments.
+#define FORMAT_INTO(size, ...)                                  \
+    FormatInto(size, [](char* buffer, std::size_t bufferSize) { \
+        return FormatBounded(buffer, bufferSize, __VA_ARGS__);  \
+    })
+
 TEST(BoundedFormat, WritesWhatSnprintfWrites) {
     struct Case {
         const char* expected;
         Formatted formatted;
     };
     const Case cases[] = {
-        {"plain", FormatInto(64, "plain")},
-        {"To 'docs'", FormatInto(64, "To '%s'", "docs")},
-        {"[a|a]", FormatInto(64, "[%s|%s]", "a", "a")},
-        {"C:\\out\\~ZEMqra7.tmp", FormatInto(64, "%.*s~ZEMqra%u.tmp", 7, "C:\\out\\a.txt", 7u)},
-        {"~ZEMqra0.tmp", FormatInto(64, "%.*s~ZEMqra%u.tmp", 0, "C:\\a", 0u)},
-        {"abc", FormatInto(64, "%.*s", -1, "abc")},  // a negative precision is none
-        {"ab", FormatInto(64, "%.*s", 5, "ab")},
-        {"4294967295", FormatInto(64, "%u", UINT_MAX)},
-        {"100%", FormatInto(64, "100%%")},
-        {"%s.txt", FormatInto(64, "%s", "%s.txt")},  // texts are never formats
-        {"", FormatInto(64, "%s", "")},
+        {"plain", FORMAT_INTO(64, "plain")},
+        {"To 'docs'", FORMAT_INTO(64, "To '%s'", "docs")},
+        {"[a|a]", FORMAT_INTO(64, "[%s|%s]", "a", "a")},
+        {"C:\\out\\~ZEMqra7.tmp", FORMAT_INTO(64, "%.*s~ZEMqra%u.tmp", 7, "C:\\out\\a.txt", 7u)},
+        {"~ZEMqra0.tmp", FORMAT_INTO(64, "%.*s~ZEMqra%u.tmp", 0, "C:\\a", 0u)},
+        {"abc", FORMAT_INTO(64, "%.*s", -1, "abc")},  // a negative precision is none
+        {"ab", FORMAT_INTO(64, "%.*s", 5, "ab")},
+        {"4294967295", FORMAT_INTO(64, "%u", UINT_MAX)},
+        {"100%", FORMAT_INTO(64, "100%%")},
+        {"%s.txt", FORMAT_INTO(64, "%s", "%s.txt")},  // texts are never formats
+        {"", FORMAT_INTO(64, "%s", "")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.formatted.text, c.expected);
@@ -60,12 +66,12 @@ TEST(BoundedFormat, CutsToTheBufferAndTerminates) {
     // "To 'folder'" is 11 characters.
     const Case cases[] = {{1, ""}, {2, "T"}, {11, "To 'folder"}, {12, "To 'folder'"}};
     for (const Case& c : cases) {
-        const Formatted formatted = FormatInto(c.size, "To '%s'", "folder");
+        const Formatted formatted = FORMAT_INTO(c.size, "To '%s'", "folder");
         EXPECT_TRUE(formatted.terminated) << c.size;
         EXPECT_EQ(formatted.text, c.expected) << c.size;
         EXPECT_EQ(formatted.result, 11) << "the whole length, whatever fitted";
     }
-    const Formatted number = FormatInto(4, "n%u", 123456u);
+    const Formatted number = FORMAT_INTO(4, "n%u", 123456u);
     EXPECT_EQ(number.text, "n12");
     EXPECT_EQ(number.result, 7);
 }
