@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/bounded_format.h"
 #include "core/trailer_reader.h"
 #include "resources/resource_ids.h"
 
@@ -22,7 +23,7 @@ void Fail(ArchiveLocationFailure* failure, unsigned messageId, unsigned captionI
     std::memset(failure, 0, sizeof *failure);
     failure->messageId = messageId;
     failure->captionId = captionId;
-    std::snprintf(failure->captionPath, sizeof failure->captionPath, "%s", captionPath);
+    FormatBounded(failure->captionPath, sizeof failure->captionPath, "%s", captionPath);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "core/created_items.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "core/bounded_format.h"
 #include "crypto/secure_wipe.h"
 
 namespace {
@@ -36,7 +36,7 @@ bool FindFreeNameBeside(const char* path, const FileSystem* fileSystem,
     while (nameStart != path && nameStart[-1] != '\\' && nameStart[-1] != '/') --nameStart;
     const std::size_t folderLength = static_cast<std::size_t>(nameStart - path);
     for (unsigned number = 0; number < 10000; ++number) {
-        const int written = std::snprintf(free, PathBufferSize, "%.*s~ZEMqra%u.tmp",
+        const int written = FormatBounded(free, PathBufferSize, "%.*s~ZEMqra%u.tmp",
                                           static_cast<int>(folderLength), path, number);
         if (written < 0 || static_cast<std::size_t>(written) >= PathBufferSize) return false;
         if (!fileSystem->pathExists(free)) return true;

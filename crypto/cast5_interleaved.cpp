@@ -37,8 +37,9 @@ inline uint32_t RoundType3(const uint32_t* s, uint32_t data, uint32_t km, uint32
 
 }  // namespace
 
-// Round r (1..16) on all eight blocks, one after the other: block j's next round waits only for
-// its own previous one, seven rounds of other blocks back.
+// Round r on all eight blocks, one after the other: block j's next round waits only for its own
+// previous one, seven rounds of other blocks back. r counts from 1 at the round whose keys k
+// points at.
 #define CAST5_ROUND_EIGHT(type, target, source, r)                   \
     do {                                                             \
         const uint32_t km = k[2 * ((r)-1)], kr = k[2 * ((r)-1) + 1]; \
@@ -49,29 +50,29 @@ inline uint32_t RoundType3(const uint32_t* s, uint32_t data, uint32_t km, uint32
 
 void Cast5EncryptEight(const Cast5Context* context, const uint32_t* blocks, uint32_t* outputs) {
     static_assert(Cast5InterleavedBlocks == 8, "the rounds below are written for eight blocks");
-    const uint32_t* k = context->words;
     const uint32_t* boxes = kCast5Sboxes[0];
     uint32_t l[8], r[8];
     _Pragma("GCC unroll 8") for (unsigned j = 0; j < 8; ++j) {
         l[j] = blocks[2 * j];
         r[j] = blocks[2 * j + 1];
     }
-    CAST5_ROUND_EIGHT(1, l, r, 1);
+    // The round types repeat every three rounds and the halves every two: rounds 1-6 and 7-12
+    // are one passage of code, run twice (the fully written-out sixteen rounds are the largest
+    // function of the executable; the loop costs nothing measurable, unlike one that also folds
+    // rounds 13-16 into it).
+    const uint32_t* k = context->words;
+    for (int pass = 0; pass < 2; ++pass, k += 2 * 6) {
+        CAST5_ROUND_EIGHT(1, l, r, 1);
+        CAST5_ROUND_EIGHT(2, r, l, 2);
+        CAST5_ROUND_EIGHT(3, l, r, 3);
+        CAST5_ROUND_EIGHT(1, r, l, 4);
+        CAST5_ROUND_EIGHT(2, l, r, 5);
+        CAST5_ROUND_EIGHT(3, r, l, 6);
+    }
+    CAST5_ROUND_EIGHT(1, l, r, 1);  // rounds 13-16
     CAST5_ROUND_EIGHT(2, r, l, 2);
     CAST5_ROUND_EIGHT(3, l, r, 3);
     CAST5_ROUND_EIGHT(1, r, l, 4);
-    CAST5_ROUND_EIGHT(2, l, r, 5);
-    CAST5_ROUND_EIGHT(3, r, l, 6);
-    CAST5_ROUND_EIGHT(1, l, r, 7);
-    CAST5_ROUND_EIGHT(2, r, l, 8);
-    CAST5_ROUND_EIGHT(3, l, r, 9);
-    CAST5_ROUND_EIGHT(1, r, l, 10);
-    CAST5_ROUND_EIGHT(2, l, r, 11);
-    CAST5_ROUND_EIGHT(3, r, l, 12);
-    CAST5_ROUND_EIGHT(1, l, r, 13);
-    CAST5_ROUND_EIGHT(2, r, l, 14);
-    CAST5_ROUND_EIGHT(3, l, r, 15);
-    CAST5_ROUND_EIGHT(1, r, l, 16);
     _Pragma("GCC unroll 8") for (unsigned j = 0; j < 8; ++j) {
         outputs[2 * j] = r[j];
         outputs[2 * j + 1] = l[j];

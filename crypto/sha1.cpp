@@ -45,29 +45,26 @@ void Compress(Sha1Context* context) {
     uint32_t d = context->digestState[3];
     uint32_t e = context->digestState[4];
 
-    SHA1_FIVE(Choose, kRound1, SHA1_MESSAGE, 0);
-    SHA1_FIVE(Choose, kRound1, SHA1_MESSAGE, 5);
-    SHA1_FIVE(Choose, kRound1, SHA1_MESSAGE, 10);
+    // Each group of five steps leaves the variables under their starting names, so the groups
+    // of a round run as a loop: a quarter of the code of eighty written-out steps (this is the
+    // executable's), at the cost of computing the window's indices.
+    for (unsigned step = 0; step < 15; step += 5) {
+        SHA1_FIVE(Choose, kRound1, SHA1_MESSAGE, step);
+    }
     SHA1_STEP(a, b, c, d, e, Choose, kRound1, SHA1_MESSAGE(15));
     SHA1_STEP(e, a, b, c, d, Choose, kRound1, SHA1_EXPAND(16));
     SHA1_STEP(d, e, a, b, c, Choose, kRound1, SHA1_EXPAND(17));
     SHA1_STEP(c, d, e, a, b, Choose, kRound1, SHA1_EXPAND(18));
     SHA1_STEP(b, c, d, e, a, Choose, kRound1, SHA1_EXPAND(19));
-
-    SHA1_FIVE(Parity, kRound2, SHA1_EXPAND, 20);
-    SHA1_FIVE(Parity, kRound2, SHA1_EXPAND, 25);
-    SHA1_FIVE(Parity, kRound2, SHA1_EXPAND, 30);
-    SHA1_FIVE(Parity, kRound2, SHA1_EXPAND, 35);
-
-    SHA1_FIVE(Majority, kRound3, SHA1_EXPAND, 40);
-    SHA1_FIVE(Majority, kRound3, SHA1_EXPAND, 45);
-    SHA1_FIVE(Majority, kRound3, SHA1_EXPAND, 50);
-    SHA1_FIVE(Majority, kRound3, SHA1_EXPAND, 55);
-
-    SHA1_FIVE(Parity, kRound4, SHA1_EXPAND, 60);
-    SHA1_FIVE(Parity, kRound4, SHA1_EXPAND, 65);
-    SHA1_FIVE(Parity, kRound4, SHA1_EXPAND, 70);
-    SHA1_FIVE(Parity, kRound4, SHA1_EXPAND, 75);
+    for (unsigned step = 20; step < 40; step += 5) {
+        SHA1_FIVE(Parity, kRound2, SHA1_EXPAND, step);
+    }
+    for (unsigned step = 40; step < 60; step += 5) {
+        SHA1_FIVE(Majority, kRound3, SHA1_EXPAND, step);
+    }
+    for (unsigned step = 60; step < 80; step += 5) {
+        SHA1_FIVE(Parity, kRound4, SHA1_EXPAND, step);
+    }
 
     context->digestState[0] += a;
     context->digestState[1] += b;

@@ -1,31 +1,31 @@
 #include "shell/current_item_lines.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "core/bounded_format.h"
 #include "crypto/secure_wipe.h"
 
 void BuildCurrentItemLines(const char* format, const char* path, CurrentItemLines* lines,
                            LeadBytePredicate isLeadByte) {
     char copy[CurrentItemBufferSize];
-    std::snprintf(copy, sizeof copy, "%s", path);
+    FormatBounded(copy, sizeof copy, "%s", path);
     DropCutCharacter(copy, isLeadByte);
     lines->folderLine[0] = '\0';
 
     // Separators are found character by character: a trail byte 0x5C splits nothing.
     char* itemSeparator = const_cast<char*>(LastBackslash(copy, isLeadByte));
     if (itemSeparator == nullptr) {
-        std::snprintf(lines->itemLine, sizeof lines->itemLine, "%s", copy);
+        FormatBounded(lines->itemLine, sizeof lines->itemLine, "%s", copy);
     } else {
         *itemSeparator = '\0';
-        std::snprintf(lines->itemLine, sizeof lines->itemLine, "%s", itemSeparator + 1);
+        FormatBounded(lines->itemLine, sizeof lines->itemLine, "%s", itemSeparator + 1);
         const char* folderName = copy;
         char* folderSeparator = const_cast<char*>(LastBackslash(copy, isLeadByte));
         if (folderSeparator != nullptr) {
             *folderSeparator = '\0';
             folderName = folderSeparator + 1;
         }
-        std::snprintf(lines->folderLine, sizeof lines->folderLine, format, folderName, folderName);
+        FormatBounded(lines->folderLine, sizeof lines->folderLine, format, folderName, folderName);
         DropCutCharacter(lines->folderLine, isLeadByte);
     }
     SecureWipe(copy, sizeof copy);  // a path is a name the user may not want left behind
