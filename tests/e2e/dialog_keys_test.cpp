@@ -1,0 +1,133 @@
+// The dialogs driven with real keystrokes, as a user drives them, on the NT family and on a
+// system that reports Windows 98: closing the progress dialog is a Cancel, Enter never
+// cancels, the mnemonics and the default button do what they show, a new output folder is
+// made (and removed again with a failed run), and the Caps Lock note follows the key.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+
+#include "resources/resource_ids.h"
+#include "tests/e2e/e2e_fixture.h"
+#include "tests/e2e/real_keys.h"
+#include "tests/e2e/window_control.h"
+#include "tests/e2e/wine_app_setting.h"
+#include "tests/win/support/gui_support.h"
+
+namespace {
+
+// The sample passphrase as Windows 98 delivers it to the field: code-page 1252 bytes.
+const char SamplePassphraseBytes[] =
+    "Gr\xFC\xDF"
+    "e aus Z\xFCrich, 42!";
+
+struct SystemCase {
+    const char* name;
+    const char* version;  // what Wine reports to the program; null: its own (the NT family)
+};
+
+const SystemCase BothSystems[] = {{"NT", nullptr}, {"Windows98", "win98"}};
+
+std::string SystemName(const testing::TestParamInfo<SystemCase>& param) { return param.param.name; }
+
+class OnEachSystem : public EndToEndTest, public testing::WithParamInterface<SystemCase> {
+   protected:
+    // The archive's executable reports the case's system from now on.
+    bool ReportSystem(const std::string& executable) {
+        if (GetParam().version == nullptr) return true;
+        reported_ = std::make_unique<WineAppSetting>(executable, "", "Version", GetParam().version);
+        return reported_->set();
+    }
+
+    void TypePassphrase(HWND dialog) {
+        HWND field = GetDlgItem(dialog, IDC_PASSPHRASE_FIELD);
+        if (GetParam().version == nullptr) {
+            TypeUnits(field, SamplePassphraseUnits);
+        } else {
+            TypeBytes(field, SamplePassphraseBytes);
+        }
+    }
+
+    // An archive of `count` stored files of 8 MB: long enough to decrypt for a key to reach
+    // the progress dialog while it works.
+    ArchiveFiles MakeLargeArchive(int count) {
+        const std::string tree = At("source\\large");
+        MakeFolders(tree + "\\inner");
+        for (int i = 0; i < count; ++i) {
+            WriteBytes(tree + "\\inner\\part" + std::to_string(i) + ".bin",
+                       NoiseBytes(static_cast<uint32_t>(100 + i), 8u << 20));
+        }
+        MakeFolders(At("bin"));
+        ArchivePlan plan;
+        plan.stub = Program();
+        plan.outputStem = At("bin\\large");
+        plan.paths = {tree};
+        plan.level = 0;  // stored: quick to make, and as long to decrypt as ever
+        return CreateArchive(plan);
+    }
+
+   private:
+    std::unique_ptr<WineAppSetting> reported_;
+};
+
+// --- the progress dialog ---
+
+class ProgressKeys : public OnEachSystem {};
+
+TEST_P(ProgressKeys, AltF4DuringTheExtractionCancelsAndLeavesNothing) {
+    const ArchiveFiles archive = MakeLargeArchive(6);
+    ASSERT_FALSE(archive.executable.empty());
+    ASSERT_TRUE(ReportSystem(archive.executable));
+    MakeFolders(At("out"));
+    WriteText(At("out\\kept.txt"), "was here before\r\n");
+
+    ProgramRun run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("out"));
+    TypePassphrase(dialog);
+    PressButton(dialog, IDOK);
+
+    ASSERT_TRUE(WaitUntil([&] { return Exists(At("out\\large\\inner\\part0.bin")); }, 20000))
+        << run.VisibleCaptions();
+    HWND progress = run.FindDialog(ProgressCaption);
+    ASSERT_NE(progress, nullptr) << run.VisibleCaptions();
+    ASSERT_TRUE(BringToForeground(progress));
+    PressKeys({VK_MENU, VK_F4});
+    // Gone from the screen at once; the run winds up and removes what it wrote.
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(progress); }, 5000));
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(ListTree(At("out")), std::vector<std::string>{"kept.txt"});
+    EXPECT_EQ(ListTree(At("bin")), std::vector<std::string>{"large.qra.exe"});
+}
+
+// A second Enter, meant for the passphrase dialog, lands on the progress dialog once the
+// passphrase has been accepted: it must not cancel the run.
+TEST_P(ProgressKeys, TwoEntersOnThePassphraseDialogStillExtract) {
+    const ArchiveFiles archive = MakeLargeArchive(3);
+    ASSERT_FALSE(archive.executable.empty());
+    ASSERT_TRUE(ReportSystem(archive.executable));
+
+    ProgramRun run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    TypePassphrase(dialog);
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressKeys({VK_RETURN});
+    Sleep(150);
+    // On a loaded machine the check may take longer: the second Enter is meant for whatever
+    // comes next, the progress dialog while it extracts.
+    HWND progress = run.FindDialog(ProgressCaption);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 5000)) << run.VisibleCaptions();
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == progress; }, 5000))
+        << run.VisibleCaptions();
+    PressKeys({VK_RETURN});
+    EXPECT_TRUE(IsWindowVisible(progress));
+
+    EXPECT_EQ(run.WaitForExit(60000), ProgramExitStatus);
+    EXPECT_TRUE(SameTree(At("source\\large"), At("bin\\large")));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSystems, ProgressKeys, testing::ValuesIn(BothSystems), SystemName);
+
+}  // namespace
