@@ -5,6 +5,7 @@
 
 #include "crypto/key_derivation.h"
 #include "crypto/secure_wipe.h"
+#include "dialog/default_button.h"
 #include "dialog/icon_label.h"
 #include "dialog/passphrase_request.h"
 #include "resources/resource_ids.h"
@@ -204,9 +205,11 @@ void OuterLayer(HWND dialog, UINT message, WPARAM wParam) {
     }
 }
 
-// Every message is answered with 0, so the dialog manager's default handling follows; for
-// WM_INITDIALOG that keeps the focus where the opening put it.
+// Every message but DM_GETDEFID is answered with 0, so the dialog manager's default handling
+// follows; for WM_INITDIALOG that keeps the focus where the opening put it.
 INT_PTR CALLBACK PassphraseDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    // Enter on Browse or Cancel presses that button, anywhere else OK.
+    if (message == DM_GETDEFID) return AnswerDefaultButtonQuery(dialog, IDOK);
     InnerLayer(dialog, message, wParam, lParam);
     OuterLayer(dialog, message, wParam);
     return 0;

@@ -9,10 +9,10 @@
 
 #include "resources/resource_ids.h"
 #include "tests/e2e/e2e_fixture.h"
-#include "tests/e2e/real_keys.h"
 #include "tests/e2e/window_control.h"
 #include "tests/e2e/wine_app_setting.h"
 #include "tests/win/support/gui_support.h"
+#include "tests/win/support/real_keys.h"
 
 namespace {
 
@@ -129,5 +129,65 @@ TEST_P(ProgressKeys, TwoEntersOnThePassphraseDialogStillExtract) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSystems, ProgressKeys, testing::ValuesIn(BothSystems), SystemName);
+
+// --- the passphrase dialog's keys ---
+
+// The control that has the focus in a window of another process.
+HWND FocusIn(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+bool FocusReaches(HWND dialog, int id) {
+    return WaitUntil([&] { return FocusIn(dialog) == GetDlgItem(dialog, id); }, 5000);
+}
+
+class PassphraseKeys : public EndToEndTest {};
+
+// Alt+O goes to the folder field and submits nothing; Shift+Tab from the passphrase field to
+// Browse makes Enter browse; back in the field, Enter presses OK.
+TEST_F(PassphraseKeys, MnemonicsAndEnterDoWhatTheyShow) {
+    const ArchiveFiles archive = MakeSampleArchive("bin", Layout::SelfContained);
+    ASSERT_FALSE(archive.executable.empty());
+    MakeFolders(At("out"));
+
+    ProgramRun run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    TypeUnits(GetDlgItem(dialog, IDC_PASSPHRASE_FIELD), SamplePassphraseUnits);
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressKeys({VK_MENU, 'O'});
+    EXPECT_TRUE(FocusReaches(dialog, IDC_OUTPUT_DIRECTORY));
+    PressKeys({VK_MENU, 'P'});
+    ASSERT_TRUE(FocusReaches(dialog, IDC_PASSPHRASE_FIELD));
+    EXPECT_EQ(IconLabelText(run.process(), GetDlgItem(dialog, IDC_PASSPHRASE_PROMPT)),
+              EnterPrompt);  // not submitted
+
+    PressKeys({VK_SHIFT, VK_TAB});
+    ASSERT_TRUE(FocusReaches(dialog, IDC_BROWSE));
+    PressKeys({VK_RETURN});
+    HWND browser = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (HWND shown : run.VisibleDialogs()) {
+                if (shown != dialog && WindowText(shown) != ProgressCaption) browser = shown;
+            }
+            return browser != nullptr;
+        },
+        10000))
+        << "Enter on Browse did not browse; " << run.VisibleCaptions();
+    PressButton(browser, IDCANCEL);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(browser); }));
+
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("out"));
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressKeys({VK_MENU, 'P'});
+    ASSERT_TRUE(FocusReaches(dialog, IDC_PASSPHRASE_FIELD));
+    PressKeys({VK_RETURN});
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_TRUE(SameTree(sampleTree, At("out\\payload")));
+}
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tests/win/dialog_template.h"
 #include "tests/win/passphrase_dialog_session.h"
 #include "tests/win/support/gui_support.h"
+#include "tests/win/support/real_keys.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ std::vector<ItemTable> TemplateItems(const char* fieldClass) {
     return {
         {IDC_PASSPHRASE_PROMPT, "Static", "Enter &passphrase", 7, 43, 175, 11, SS_LEFT | WS_GROUP},
         {IDC_PASSPHRASE_FIELD, fieldClass, "", 7, 56, 252, 28, field},
-        {IDOK, "Button", "&OK", 152, 108, 50, 14, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
+        {IDOK, "Button", "OK", 152, 108, 50, 14, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
         {IDCANCEL, "Button", "&Cancel", 209, 108, 50, 14, BS_PUSHBUTTON | WS_TABSTOP},
         {IDC_HIDE_TYPING, "Button", "Hide T&yping", 205, 43, 54, 10,
          BS_AUTOCHECKBOX | BS_NOTIFY | WS_GROUP | WS_TABSTOP},
@@ -417,6 +418,101 @@ TEST(PassphraseDialog, HideTypingSwitchesTheFieldsHiding) {
     EXPECT_EQ(hiding(), std::make_pair(1, 1));
     session.PressKey(VK_ESCAPE);
     ASSERT_TRUE(Ends(session));
+}
+
+// --- the keyboard, with real key presses: mnemonics and the default button ---
+
+bool IsDrawnAsDefault(HWND button) {
+    return (GetWindowLongA(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
+bool FocusReaches(PassphraseDialogSession& session, int id) {
+    return WaitUntil([&] { return FocusOf(session) == session.Control(id); }, 5000);
+}
+
+TEST(PassphraseDialog, AltOMovesToTheFolderFieldAndSubmitsNothing) {
+    PassphraseDialogSession session(Trailer(), "C:\\");
+    HWND dialog = session.WaitForDialog(Caption);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(BringToForeground(dialog));
+    session.TypeIntoField(u"correct horse");
+    PressKeys({VK_MENU, 'O'});
+    EXPECT_TRUE(FocusReaches(session, IDC_OUTPUT_DIRECTORY));
+    PressKeys({VK_MENU, 'O'});  // from the folder field as well
+    // Once Shift+Tab has moved on, the keys before it have been handled.
+    PressKeys({VK_SHIFT, VK_TAB});
+    EXPECT_TRUE(FocusReaches(session, IDC_HIDE_TYPING));
+    EXPECT_FALSE(session.WaitForEnd(0));
+    EXPECT_EQ(FieldLength(session), 13u);  // not fetched, not cleared
+    EXPECT_EQ(Prompt(session).text, EnterPrompt);
+
+    PressKeys({VK_RETURN});  // OK is still the default button
+    ASSERT_TRUE(Ends(session));
+    EXPECT_EQ(session.status, StatusOk);
+}
+
+HWND WaitForBrowser(PassphraseDialogSession& session) {
+    HWND browser = nullptr;
+    WaitUntil(
+        [&] {
+            browser = FindThreadWindow(session.threadId(), nullptr, "#32770");
+            return browser != nullptr && browser != session.dialog();
+        },
+        5000);
+    return browser != session.dialog() ? browser : nullptr;
+}
+
+void CancelBrowser(PassphraseDialogSession& session, HWND browser) {
+    PostMessageA(browser, WM_COMMAND, IDCANCEL, 0);
+    WaitUntil([&] { return !IsWindow(browser); });
+    SendMessageA(session.dialog(), WM_NULL, 0, 0);
+}
+
+TEST(PassphraseDialog, EnterPressesTheButtonThatHasTheFocus) {
+    PassphraseDialogSession session(Trailer(), "C:\\");
+    HWND dialog = session.WaitForDialog(Caption);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(BringToForeground(dialog));
+    HWND ok = session.Control(IDOK);
+    HWND browse = session.Control(IDC_BROWSE);
+    EXPECT_TRUE(IsDrawnAsDefault(ok));
+
+    // Shift+Tab from the passphrase field wraps round to Browse: Enter browses.
+    PressKeys({VK_SHIFT, VK_TAB});
+    ASSERT_TRUE(FocusReaches(session, IDC_BROWSE));
+    EXPECT_TRUE(IsDrawnAsDefault(browse));
+    EXPECT_FALSE(IsDrawnAsDefault(ok));
+    PressKeys({VK_RETURN});
+    HWND browser = WaitForBrowser(session);
+    ASSERT_NE(browser, nullptr) << "Enter on Browse did not browse";
+    CancelBrowser(session, browser);
+    EXPECT_EQ(Prompt(session).text, EnterPrompt);  // OK was not pressed
+    EXPECT_FALSE(session.WaitForEnd(0));
+
+    // Back in the passphrase field by its mnemonic: Enter presses OK again.
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressKeys({VK_MENU, 'P'});
+    ASSERT_TRUE(FocusReaches(session, IDC_PASSPHRASE_FIELD));
+    session.TypeIntoField(u"correct horse");
+    PressKeys({VK_RETURN});
+    ASSERT_TRUE(Ends(session));
+    EXPECT_EQ(session.status, StatusOk);
+}
+
+// Focus set straight into the field (a click does that), with Browse drawn as the default
+// button by the dialog manager: Enter still presses OK.
+TEST(PassphraseDialog, EnterInTheFieldPressesOkAfterTheFocusWasOnBrowse) {
+    PassphraseDialogSession session(Trailer(), "C:\\");
+    HWND dialog = session.WaitForDialog(Caption);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressKeys({VK_SHIFT, VK_TAB});
+    ASSERT_TRUE(FocusReaches(session, IDC_BROWSE));
+    session.OnDialogThread([&] { SetFocus(session.Control(IDC_PASSPHRASE_FIELD)); });
+    session.TypeIntoField(u"correct horse");
+    PressKeys({VK_RETURN});
+    ASSERT_TRUE(Ends(session)) << "Enter in the passphrase field did not press OK";
+    EXPECT_EQ(session.status, StatusOk);
 }
 
 struct ChildSearch {

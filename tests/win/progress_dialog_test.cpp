@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <initializer_list>
 #include <string>
-#include <vector>
 
 #include "resources/resource_ids.h"
 #include "shell/current_item_lines.h"
@@ -17,6 +15,7 @@
 #include "shell/progress_dialog.h"
 #include "shell/progress_task.h"
 #include "tests/win/support/gui_support.h"
+#include "tests/win/support/real_keys.h"
 
 namespace {
 
@@ -237,26 +236,7 @@ TEST_F(ProgressDialogTest, RepeatedEqualPercentagesSendNothing) {
 
 enum class CancelWay { ClickButton, SpaceKey, EscapeKey };
 
-// Real key presses, through the system's input queue: the dialog manager sees them as a user's.
-void SendKeys(std::initializer_list<WORD> keys) {
-    std::vector<INPUT> inputs;
-    for (WORD key : keys) {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = key;
-        inputs.push_back(input);
-    }
-    for (auto key = keys.end(); key != keys.begin();) {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = *--key;
-        input.ki.dwFlags = KEYEVENTF_KEYUP;
-        inputs.push_back(input);
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-void PressKey(WORD key) { SendKeys({key}); }
+void PressKey(WORD key) { PressKeys({key}); }
 
 Status CancelAndKeepReporting(HWND dialog, void* arg) {
     const CancelWay way = *static_cast<const CancelWay*>(arg);
@@ -415,7 +395,7 @@ Status CloseWhileWorking(HWND dialog, void* arg) {
             break;
         case CloseWay::AltF4:
             EXPECT_TRUE(WaitUntil([dialog] { return GetForegroundWindow() == dialog; }));
-            SendKeys({VK_MENU, VK_F4});
+            PressKeys({VK_MENU, VK_F4});
             break;
     }
     EXPECT_TRUE(WaitUntil([dialog] { return IsCancelRequested(dialog) != 0; }));

@@ -1,4 +1,4 @@
-#include "tests/e2e/real_keys.h"
+#include "tests/win/support/real_keys.h"
 
 #include <vector>
 
