@@ -31,7 +31,10 @@ void SetTextFromStringTable(HWND dialog, int controlId, UINT stringId) {
 }
 
 void ShowCapsLockNote(HWND dialog, bool show) {
-    ShowWindow(GetDlgItem(dialog, IDC_CAPS_LOCK_NOTE), show ? SW_SHOW : SW_HIDE);
+    HWND note = GetDlgItem(dialog, IDC_CAPS_LOCK_NOTE);
+    // Asked every tick of the Caps Lock timer: only a change is drawn.
+    const bool shown = (GetWindowLongA(note, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (shown != show) ShowWindow(note, show ? SW_SHOW : SW_HIDE);
 }
 
 void UpdateCapsLockNote(HWND dialog) {
@@ -76,19 +79,21 @@ void AppendBackslash(char* directory) {
     }
 }
 
-// --- inner layer: opening, closing, Caps Lock, Hide Typing, Cancel, the shake timer ---
+// --- inner layer: opening, closing, Caps Lock, Hide Typing, Cancel, the timers ---
 
 void OpenInner(HWND dialog, PassphraseRequest* request) {
     SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(request));
     request->hideTyping = 1;
     CheckDlgButton(dialog, IDC_HIDE_TYPING, BST_CHECKED);
     UpdateCapsLockNote(dialog);
+    SetTimer(dialog, CapsLockTimerId, CapsLockCheckMs, nullptr);
     SetForegroundWindow(dialog);
 }
 
 // Runs on the close box and again when the window is destroyed; every step does nothing the
 // second time. The first EndDialog decides the result.
 void Close(HWND dialog, PassphraseRequest* request) {
+    KillTimer(dialog, CapsLockTimerId);
     ClearPassphraseField(dialog);
     DetachSecureEdit(PassphraseField(dialog));
     DetachIconLabel(GetDlgItem(dialog, IDC_CAPS_LOCK_NOTE));
@@ -122,7 +127,8 @@ void InnerLayer(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             UpdateCapsLockNote(dialog);
             break;
         case WM_TIMER:
-            RunShakeStep(dialog, request);
+            if (wParam == ShakeTimerId) RunShakeStep(dialog, request);
+            if (wParam == CapsLockTimerId) UpdateCapsLockNote(dialog);
             break;
         case WM_COMMAND:
             if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, ErrorUserAbort);

@@ -26,6 +26,11 @@ constexpr int ShakeSteps = 8;
 constexpr UINT_PTR ShakeTimerId = 444;
 constexpr UINT ShakeIntervalMs = 40;
 
+// Caps Lock toggled while another control than the secure field has the focus reaches no code
+// of the dialog: the note checks the key on a timer of its own as well.
+constexpr UINT_PTR CapsLockTimerId = 445;
+constexpr UINT CapsLockCheckMs = 100;
+
 // The directory field's text is read with at most 259 characters and the terminator.
 constexpr int OutputDirTextLimit = 260;
 

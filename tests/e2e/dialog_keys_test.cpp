@@ -190,4 +190,30 @@ TEST_F(PassphraseKeys, MnemonicsAndEnterDoWhatTheyShow) {
     EXPECT_TRUE(SameTree(sampleTree, At("out\\payload")));
 }
 
+// Caps Lock pressed while the folder field has the focus: the note follows all the same.
+TEST_F(PassphraseKeys, CapsLockNoteFollowsTheKeyInTheFolderField) {
+    const ArchiveFiles archive = MakeSampleArchive("bin", Layout::SelfContained);
+    ASSERT_FALSE(archive.executable.empty());
+
+    ProgramRun run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    HWND note = GetDlgItem(dialog, IDC_CAPS_LOCK_NOTE);
+    ASSERT_TRUE(BringToForeground(dialog));
+    if (IsWindowVisible(note)) PressKeys({VK_CAPITAL});  // start with Caps Lock off
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(note); }, 5000));
+    PressKeys({VK_SHIFT, VK_TAB});  // Browse
+    PressKeys({VK_SHIFT, VK_TAB});  // the folder field
+    ASSERT_TRUE(FocusReaches(dialog, IDC_OUTPUT_DIRECTORY));
+
+    PressKeys({VK_CAPITAL});
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(note) != FALSE; }, 5000))
+        << "the note did not show";
+    PressKeys({VK_CAPITAL});
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(note); }, 5000)) << "the note stayed";
+    EXPECT_EQ(FocusIn(dialog), GetDlgItem(dialog, IDC_OUTPUT_DIRECTORY));
+    PressButton(dialog, IDCANCEL);
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+}
+
 }  // namespace

@@ -383,7 +383,6 @@ TEST(PassphraseDialog, CapsLockNoteFollowsTheKeyOnRelease) {
 
     session.TypeIntoField(u"ab");
     session.OnDialogThread([] { SetKeyToggled(VK_CAPITAL, false); });
-    EXPECT_TRUE(IsWindowVisible(note));  // not before the key is released
     session.PressKey(VK_CAPITAL);
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(note); }));
 
@@ -513,6 +512,40 @@ TEST(PassphraseDialog, EnterInTheFieldPressesOkAfterTheFocusWasOnBrowse) {
     PressKeys({VK_RETURN});
     ASSERT_TRUE(Ends(session)) << "Enter in the passphrase field did not press OK";
     EXPECT_EQ(session.status, StatusOk);
+}
+
+bool CapsLockOn() { return (GetKeyState(VK_CAPITAL) & 1) != 0; }
+
+// Caps Lock pressed for real while the folder field has the focus: the key's messages go to
+// the edit control, never to the dialog or the secure field.
+TEST(PassphraseDialog, CapsLockNoteFollowsTheKeyWhereverTheFocusIs) {
+    PassphraseDialogSession session(Trailer(), "C:\\", [] { SetKeyToggled(VK_CAPITAL, false); });
+    HWND dialog = session.WaitForDialog(Caption);
+    ASSERT_NE(dialog, nullptr);
+    HWND note = session.Control(IDC_CAPS_LOCK_NOTE);
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressKeys({VK_MENU, 'O'});
+    ASSERT_TRUE(FocusReaches(session, IDC_OUTPUT_DIRECTORY));
+    ASSERT_FALSE(IsWindowVisible(note));
+
+    for (bool on : {true, false}) {
+        PressKeys({VK_CAPITAL});
+        bool keyOn = !on, noteShown = !on;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                session.OnDialogThread([&] {
+                    keyOn = CapsLockOn();
+                    noteShown = IsWindowVisible(note) != FALSE;
+                });
+                return keyOn == on && noteShown == on;
+            },
+            5000))
+            << "Caps Lock pressed to " << on << ": the dialog's thread sees " << keyOn
+            << ", the note is " << (noteShown ? "shown" : "hidden");
+    }
+    EXPECT_EQ(FocusOf(session), session.Control(IDC_OUTPUT_DIRECTORY));
+    session.PressKey(VK_ESCAPE);
+    ASSERT_TRUE(Ends(session));
 }
 
 struct ChildSearch {
