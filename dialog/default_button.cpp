@@ -13,7 +13,7 @@ INT_PTR AnswerDefaultButtonQuery(HWND dialog, int defaultId) {
     HWND focus = GetFocus();
     int id = defaultId;
     if (focus != nullptr && GetParent(focus) == dialog && IsPushButton(focus)) {
-        id = GetDlgCtrlID(focus);
+        id = static_cast<int>(GetWindowLongA(focus, GWL_ID));
     }
     SetWindowLongPtrA(dialog, DWLP_MSGRESULT,
                       static_cast<LONG_PTR>(MAKELRESULT(static_cast<WORD>(id), DC_HASDEFID)));
