@@ -3,6 +3,7 @@
 #include "core/extraction_run.h"
 #include "core/locate_archive.h"
 #include "core/name_collision.h"
+#include "core/output_folder.h"
 #include "crypto/key_derivation.h"
 #include "crypto/secure_wipe.h"
 #include "dialog/passphrase_dialog.h"
@@ -35,6 +36,23 @@ Status OnCollision(const DecodeJob& job, const CollisionFields& collision) {
                : ErrorUserAbort;
 }
 
+// A folder named in the dialog that does not exist yet is made now that the passphrase has
+// been accepted, each new level on the run's list: a failed or cancelled run removes it.
+Status MakeFolderForOutput(DecodeJob* job, const char* outputDirectory) {
+    char failedLevel[PathBufferSize] = {};
+    const Status status =
+        MakeOutputFolder(outputDirectory, job->createdItems, &PlatformFileSystem, failedLevel);
+    if (status == ErrorCannotCreateFile) {
+        StatusEvent event{};
+        event.kind = EventError;
+        event.error.subject = failedLevel;
+        event.error.code = status;
+        HandleStatusEvent(&event, job);  // the message a folder that cannot be made shows
+    }
+    SecureWipe(failedLevel, sizeof failedLevel);
+    return status;
+}
+
 }  // namespace
 
 void DefaultOutputDirectory(char* buffer) {
@@ -60,10 +78,10 @@ Status HandleStatusEvent(const StatusEvent* event, void* context) {
         case EventCollision:
             return OnCollision(job, event->collision);
         case EventError:
-            MessageBoxA(job.progressWindow,
-                        event->error.code == ErrorBufferTooSmall ? OverLengthText
-                                                                 : DecodingErrorText,
-                        event->error.subject, ErrorBoxFlags);
+            MessageBoxA(
+                job.progressWindow,
+                event->error.code == ErrorBufferTooSmall ? OverLengthText : DecodingErrorText,
+                event->error.subject, ErrorBoxFlags);
             return StatusOk;  // the producer has recorded the error already
         default:
             return StatusOk;
@@ -86,8 +104,11 @@ Status RunDecode(HWND progressWindow, void* context) {
     if (status == StatusOk) {
         CreatedItemList created = {nullptr};
         job->createdItems = &created;
-        status = RunExtraction(&trailer, keySchedule, &created, archivePath, outputDirectory,
-                               HandleStatusEvent, job);
+        status = MakeFolderForOutput(job, outputDirectory);
+        if (status == StatusOk) {
+            status = RunExtraction(&trailer, keySchedule, &created, archivePath, outputDirectory,
+                                   HandleStatusEvent, job);
+        }
         if (status != StatusOk) {
             RollBackCreatedItems(&created);
         } else {

@@ -7,6 +7,7 @@
 #include "crypto/secure_wipe.h"
 #include "dialog/default_button.h"
 #include "dialog/icon_label.h"
+#include "dialog/output_folder_check.h"
 #include "dialog/passphrase_request.h"
 #include "resources/resource_ids.h"
 #include "secure_edit/secure_edit.h"
@@ -64,11 +65,6 @@ bool IsWindows95() {
     version.dwOSVersionInfoSize = SizeOfOsVersionInfoA;
     return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS &&
            version.dwMinorVersion == 0;
-}
-
-bool IsExistingDirectory(const char* path) {
-    const DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 void AppendBackslash(char* directory) {
@@ -159,14 +155,17 @@ void ShowWrongPassphrase(HWND dialog, PassphraseRequest* request) {
     StartShake(dialog, request);
 }
 
-// The directory is checked before the passphrase is read; the field is emptied before the
-// check, whatever its outcome, and the copy wiped right after it.
+// The directory is checked before the passphrase is read (a missing one is made by the run,
+// once the passphrase has been accepted); the field is emptied before the check, whatever its
+// outcome, and the copy wiped right after it.
 void OnOk(HWND dialog, PassphraseRequest* request) {
     GetDlgItemTextA(dialog, IDC_OUTPUT_DIRECTORY, request->outputDir, OutputDirTextLimit);
-    if (!IsExistingDirectory(request->outputDir)) {
-        ClearPassphraseField(dialog);
+    if (!CanBeOutputFolder(request->outputDir)) {
         MessageBoxA(dialog, InvalidOutputDirectoryText, MessageCaption,
                     MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        // The passphrase stays: the user only fixes the folder.
+        SendMessageA(dialog, WM_NEXTDLGCTL,
+                     reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_OUTPUT_DIRECTORY)), TRUE);
         return;
     }
     AppendBackslash(request->outputDir);

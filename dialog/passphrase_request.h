@@ -44,7 +44,8 @@ void RunShakeStep(HWND dialog, PassphraseRequest* request);
 // Moves a window horizontally by offset pixels.
 void MoveWindowBy(HWND window, int offset);
 
-// Lets the user pick the output folder in the shell's folder browser, starting at the desktop.
+// Lets the user pick the output folder in the shell's folder browser, starting at the folder
+// the field shows (its deepest existing level); where the shell can, the browser makes folders.
 // Returns true when one was chosen; its full path is then in outputDir, otherwise outputDir
 // keeps its content.
 bool BrowseForOutputDir(HWND dialog, PassphraseRequest* request);

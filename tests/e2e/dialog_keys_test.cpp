@@ -216,4 +216,73 @@ TEST_F(PassphraseKeys, CapsLockNoteFollowsTheKeyInTheFolderField) {
     EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
 }
 
+// --- a new output folder ---
+
+class NewFolder : public OnEachSystem {
+   protected:
+    ArchiveFiles MakeSample() {
+        MakeFolders(At("source"));
+        sampleTree = MakeSampleTree(At("source"), Program());
+        MakeFolders(At("bin"));
+        ArchivePlan plan;
+        plan.stub = Program();
+        plan.outputStem = At("bin\\sample");
+        plan.paths = {sampleTree};
+        return CreateArchive(plan);
+    }
+};
+
+// A folder that cannot be made is refused with the passphrase kept; once the folder is
+// fixed, Enter alone extracts into the new folder, made with its missing parent.
+TEST_P(NewFolder, IsMadeWithItsParentsAfterAFolderThatCannotBeMade) {
+    const ArchiveFiles archive = MakeSample();
+    ASSERT_FALSE(archive.executable.empty());
+    ASSERT_TRUE(ReportSystem(archive.executable));
+    WriteText(At("in the way.txt"), "a file\r\n");
+
+    ProgramRun run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("in the way.txt\\new"));
+    TypePassphrase(dialog);
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressKeys({VK_RETURN});
+    EXPECT_TRUE(AnswerMessageBox(run, "ZEMqra", "Invalid output directory specified"));
+    ASSERT_TRUE(FocusReaches(dialog, IDC_OUTPUT_DIRECTORY));
+
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("new\\deeper"));
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressKeys({VK_RETURN});  // the passphrase is still there
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus) << run.VisibleCaptions();
+    EXPECT_TRUE(SameTree(sampleTree, At("new\\deeper\\payload")));
+    EXPECT_EQ(ListTree(At("new"), {"deeper"}), std::vector<std::string>{});
+}
+
+// The new folder and its new parent are the run's own: a cancelled run removes them.
+TEST_P(NewFolder, IsRemovedAgainByACancelledRun) {
+    const ArchiveFiles archive = MakeLargeArchive(6);
+    ASSERT_FALSE(archive.executable.empty());
+    ASSERT_TRUE(ReportSystem(archive.executable));
+    const std::vector<std::string> before = ListTree(folder());
+
+    ProgramRun run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("fresh\\deeper"));
+    TypePassphrase(dialog);
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressKeys({VK_RETURN});
+    ASSERT_TRUE(
+        WaitUntil([&] { return Exists(At("fresh\\deeper\\large\\inner\\part0.bin")); }, 20000))
+        << run.VisibleCaptions();
+    HWND progress = run.FindDialog(ProgressCaption);
+    ASSERT_NE(progress, nullptr) << run.VisibleCaptions();
+    PressButton(progress, IDCANCEL);
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_FALSE(Exists(At("fresh")));
+    EXPECT_EQ(ListTree(folder()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSystems, NewFolder, testing::ValuesIn(BothSystems), SystemName);
+
 }  // namespace

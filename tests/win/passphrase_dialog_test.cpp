@@ -2,6 +2,8 @@
 // and keystrokes while AskPassphrase runs on a thread of its own.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include <cstring>
 #include <mutex>
@@ -238,19 +240,25 @@ TEST(PassphraseDialog, ExistingFolderGetsItsBackslash) {
     RemoveDirectoryA(folder.c_str());
 }
 
-TEST(PassphraseDialog, InvalidDirectoryKeepsTheDialogOpenWithAnEmptyField) {
+// A folder that cannot be made: the message, and the dialog stays open with the passphrase
+// still typed and the focus on the folder, which is all the user has to fix.
+TEST(PassphraseDialog, FolderThatCannotBeMadeKeepsTheDialogOpenAndThePassphrase) {
     const std::string file = TempFolder() + "zemqra_file_" + std::to_string(GetCurrentProcessId());
     HANDLE handle = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     CloseHandle(handle);
-    const std::string missing = TempFolder() + "zemqra_missing_folder";
+    std::string noSuchDrive = "Q:\\new";
+    while (GetFileAttributesA(noSuchDrive.substr(0, 3).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        ++noSuchDrive[0];  // a drive letter this system does not have
+    }
 
     PassphraseDialogSession session(Trailer(), "C:\\");
     HWND dialog = session.WaitForDialog(Caption);
     ASSERT_NE(dialog, nullptr);
-    for (const std::string& directory : {std::string(), missing, file}) {
+    session.TypeIntoField(u"correct horse");
+    for (const std::string& directory :
+         {std::string(), file, file + "\\new", noSuchDrive, TempFolder() + "a?b"}) {
         session.SetDirectoryField(directory);
-        session.TypeIntoField(u"correct horse");
         session.PressKey(VK_RETURN);
         HWND box = nullptr;
         ASSERT_TRUE(WaitUntil([&] {
@@ -258,17 +266,34 @@ TEST(PassphraseDialog, InvalidDirectoryKeepsTheDialogOpenWithAnEmptyField) {
         })) << directory;
         EXPECT_EQ(WindowText(GetDlgItem(box, 0xFFFF)), "Invalid output directory specified");
         EXPECT_EQ(GetWindow(box, GW_OWNER), dialog);
-        EXPECT_EQ(FieldLength(session), 0u) << directory;
         PostMessageA(box, WM_COMMAND, IDOK, 0);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
         EXPECT_TRUE(IsWindowVisible(dialog));
-        EXPECT_EQ(FocusOf(session), session.Control(IDC_PASSPHRASE_FIELD));
+        EXPECT_EQ(FieldLength(session), 13u) << directory;
+        EXPECT_EQ(FocusOf(session), session.Control(IDC_OUTPUT_DIRECTORY)) << directory;
     }
     EXPECT_FALSE(session.WaitForEnd(0));
     session.PressKey(VK_ESCAPE);
     ASSERT_TRUE(Ends(session));
     EXPECT_EQ(session.status, ErrorUserAbort);
     DeleteFileA(file.c_str());
+}
+
+// A folder that does not exist but can be made is accepted; the run makes it, not the dialog.
+TEST(PassphraseDialog, MissingFolderThatCanBeMadeIsAccepted) {
+    const std::string parent = MakeFolder("parent");
+    const std::string missing = parent + "\\new\\deeper";
+    PassphraseDialogSession session(Trailer(), "C:\\");
+    ASSERT_NE(session.WaitForDialog(Caption), nullptr);
+    session.SetDirectoryField(missing);
+    session.TypeIntoField(u"correct horse");
+    session.PressKey(VK_RETURN);
+    ASSERT_TRUE(Ends(session));
+    EXPECT_EQ(session.status, StatusOk);
+    EXPECT_NE(session.keySchedule, nullptr);
+    EXPECT_EQ(std::string(session.outputDir), missing + "\\");
+    EXPECT_EQ(GetFileAttributesA((parent + "\\new").c_str()), INVALID_FILE_ATTRIBUTES);
+    RemoveDirectoryA(parent.c_str());
 }
 
 // Horizontal positions the dialog is moved to, recorded on its own thread.
@@ -546,6 +571,61 @@ TEST(PassphraseDialog, CapsLockNoteFollowsTheKeyWhereverTheFocusIs) {
     EXPECT_EQ(FocusOf(session), session.Control(IDC_OUTPUT_DIRECTORY));
     session.PressKey(VK_ESCAPE);
     ASSERT_TRUE(Ends(session));
+}
+
+std::string SelectedTreeItem(HWND browser) {
+    HWND tree = FindWindowExA(browser, nullptr, "SysTreeView32", nullptr);
+    if (tree == nullptr) return "(no tree)";
+    char text[MAX_PATH] = {};
+    TVITEMA item = {};
+    item.mask = TVIF_TEXT | TVIF_HANDLE;
+    item.hItem = TreeView_GetSelection(tree);
+    item.pszText = text;
+    item.cchTextMax = MAX_PATH;
+    if (item.hItem == nullptr || !TreeView_GetItem(tree, &item)) return "(nothing selected)";
+    return text;
+}
+
+bool HasNewFolderButton(HWND browser) {
+    for (HWND child = GetWindow(browser, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassName(child) == "Button" &&
+            WindowText(child).find("New Folder") != std::string::npos && IsWindowVisible(child)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The browser opens at the folder the field shows, or at its deepest existing level, and the
+// shell of this system (version 5 and later) offers to make a folder.
+TEST(PassphraseDialog, BrowserOpensAtTheFolderShownAndCanMakeAFolder) {
+    const std::string folder = MakeFolder("shown");
+    const std::string name = folder.substr(folder.find_last_of('\\') + 1);
+    for (const std::string& shown : {folder, folder + "\\not yet\\made"}) {
+        PassphraseDialogSession session(Trailer(), "C:\\");
+        HWND dialog = session.WaitForDialog(Caption);
+        ASSERT_NE(dialog, nullptr);
+        session.SetDirectoryField(shown);
+        PostMessageA(session.Control(IDC_BROWSE), BM_CLICK, 0, 0);
+        HWND browser = WaitForBrowser(session);
+        ASSERT_NE(browser, nullptr) << shown;
+        std::string selected;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                session.OnDialogThread([&] { selected = SelectedTreeItem(browser); });
+                return lstrcmpiA(selected.c_str(), name.c_str()) == 0;
+            },
+            5000))
+            << shown << ": the browser shows " << selected;
+        bool newFolder = false;
+        session.OnDialogThread([&] { newFolder = HasNewFolderButton(browser); });
+        EXPECT_TRUE(newFolder) << shown;
+        CancelBrowser(session, browser);
+        session.PressKey(VK_ESCAPE);
+        ASSERT_TRUE(Ends(session));
+    }
+    RemoveDirectoryA(folder.c_str());
 }
 
 struct ChildSearch {
