@@ -6,6 +6,7 @@
 #include "core/output_folder.h"
 #include "crypto/key_derivation.h"
 #include "crypto/secure_wipe.h"
+#include "dialog/output_folder_check.h"
 #include "dialog/passphrase_dialog.h"
 #include "resources/resource_ids.h"
 #include "shell/module_instance.h"
@@ -40,8 +41,8 @@ Status OnCollision(const DecodeJob& job, const CollisionFields& collision) {
 // been accepted, each new level on the run's list: a failed or cancelled run removes it.
 Status MakeFolderForOutput(DecodeJob* job, const char* outputDirectory) {
     char failedLevel[PathBufferSize] = {};
-    const Status status =
-        MakeOutputFolder(outputDirectory, job->createdItems, &PlatformFileSystem, failedLevel);
+    const Status status = MakeOutputFolder(outputDirectory, job->createdItems, &PlatformFileSystem,
+                                           failedLevel, AnsiCharacterLength);
     if (status == ErrorCannotCreateFile) {
         StatusEvent event{};
         event.kind = EventError;

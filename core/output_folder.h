@@ -13,6 +13,11 @@
 #include "core/file_system.h"
 #include "core/status_codes.h"
 
+// The length in bytes of the character at `at` (1, or 2 for a double-byte character of the
+// system's code page: its second byte may be the value of '\\'). Null: every byte is one
+// character, as in the portable build.
+using CharacterStep = std::size_t (*)(const char* at);
+
 // A 260-character path has at most this many levels.
 constexpr std::size_t MaxFolderLevels = 130;
 
@@ -25,7 +30,7 @@ struct FolderLevels {
 // Splits path into its root and levels: "C:\out\new\" gives the root "C:\" and the levels
 // "C:\out" and "C:\out\new". Separators in a row count as one; a trailing one is no level.
 // False when the path has more than MaxFolderLevels levels.
-bool SplitFolderLevels(const char* path, FolderLevels* levels);
+bool SplitFolderLevels(const char* path, FolderLevels* levels, CharacterStep step = nullptr);
 
 // What a path names on disk.
 enum class PathKind { Missing, Directory, Other };
@@ -36,7 +41,7 @@ using PathKindQuery = PathKind (*)(const char* path);
 // every level below it has a name a folder can be given (no characters Windows refuses, no
 // device name, no "..", no trailing dot or space). False for an empty path or one of 260
 // characters or more. kindOf is asked about the levels from the deepest up.
-bool CanMakeFolder(const char* path, PathKindQuery kindOf);
+bool CanMakeFolder(const char* path, PathKindQuery kindOf, CharacterStep step = nullptr);
 
 // Makes every level of path that does not exist, top down, and records each one it made on
 // list. Returns 0 when the folder is there afterwards; ErrorCannotCreateFile when a level
@@ -44,4 +49,4 @@ bool CanMakeFolder(const char* path, PathKindQuery kindOf);
 // ErrorOutOfMemory when a level made cannot be recorded (it is removed again). The levels made
 // before a failure stay on the list: the caller's rollback removes them.
 Status MakeOutputFolder(const char* path, CreatedItemList* list, const FileSystem* fileSystem,
-                        char* failedLevel);
+                        char* failedLevel, CharacterStep step = nullptr);

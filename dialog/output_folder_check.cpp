@@ -14,7 +14,12 @@ PathKind KindOfPath(const char* path) {
 
 }  // namespace
 
+std::size_t AnsiCharacterLength(const char* at) {
+    return static_cast<std::size_t>(CharNextA(at) - at);
+}
+
 bool CanBeOutputFolder(const char* path) {
     if (path[0] == '\0') return false;
-    return KindOfPath(path) == PathKind::Directory || CanMakeFolder(path, KindOfPath);
+    return KindOfPath(path) == PathKind::Directory ||
+           CanMakeFolder(path, KindOfPath, AnsiCharacterLength);
 }

@@ -45,6 +45,26 @@ TEST(FolderLevels, SplitsRootAndLevels) {
     }
 }
 
+// Shift-JIS: lead bytes 0x81-0x9F and 0xE0-0xFC; a second byte may be 0x5C ('\\') or 0x7C.
+std::size_t ShiftJisLength(const char* at) {
+    const unsigned char c = static_cast<unsigned char>(*at);
+    const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    return lead && at[1] != '\0' ? 2 : 1;
+}
+
+TEST(FolderLevels, ADoubleByteCharacterEndingInABackslashByteIsNoSeparator) {
+    // "C:\out\" and U+8868 (0x95 0x5C) and U+793A (0x8E 0xA6), then a level named by 0x83 0x7C.
+    const char path[] = "C:\\out\\\x95\x5C\x8E\xA6\\\x83\x7C";
+    FolderLevels levels;
+    ASSERT_TRUE(SplitFolderLevels(path, &levels, ShiftJisLength));
+    EXPECT_EQ(
+        LevelsOf(path, levels),
+        (std::vector<std::string>{"C:\\out", "C:\\out\\\x95\x5C\x8E\xA6", std::string(path)}));
+    // Read byte by byte, the first character's second byte would end a level.
+    ASSERT_TRUE(SplitFolderLevels(path, &levels));
+    EXPECT_EQ(levels.count, 4u);
+}
+
 TEST(FolderLevels, RefusesMoreLevelsThanAPathCanHold) {
     std::string path = "C:";
     for (std::size_t i = 0; i < MaxFolderLevels; ++i) path += "\\a";
@@ -115,6 +135,12 @@ TEST_F(CanMakeFolderTest, AsksFromTheDeepestLevelUpAndStopsAtTheFirstThere) {
     EXPECT_TRUE(CanMakeFolder("C:\\out\\deep\\a\\b\\", KindOnDisk));
     EXPECT_EQ(asked, (std::vector<std::string>{"C:\\out\\deep\\a\\b", "C:\\out\\deep\\a",
                                                "C:\\out\\deep"}));
+}
+
+TEST_F(CanMakeFolderTest, ADoubleByteCharacterIsOneCharacterOfTheName) {
+    // 0x83 0x7C: its second byte is '|', which alone would be refused.
+    EXPECT_TRUE(CanMakeFolder("C:\\out\\\x83\x7C", KindOnDisk, ShiftJisLength));
+    EXPECT_FALSE(CanMakeFolder("C:\\out\\\x83\x7C", KindOnDisk));
 }
 
 TEST_F(CanMakeFolderTest, RefusesAPathOfTheSystemsLimitOrLonger) {
