@@ -104,7 +104,7 @@ TEST_P(ProgressKeys, AltF4DuringTheExtractionCancelsAndLeavesNothing) {
 // A second Enter, meant for the passphrase dialog, lands on the progress dialog once the
 // passphrase has been accepted: it must not cancel the run.
 TEST_P(ProgressKeys, TwoEntersOnThePassphraseDialogStillExtract) {
-    const ArchiveFiles archive = MakeLargeArchive(3);
+    const ArchiveFiles archive = MakeLargeArchive(6);
     ASSERT_FALSE(archive.executable.empty());
     ASSERT_TRUE(ReportSystem(archive.executable));
 
@@ -121,8 +121,8 @@ TEST_P(ProgressKeys, TwoEntersOnThePassphraseDialogStillExtract) {
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 5000)) << run.VisibleCaptions();
     ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == progress; }, 5000))
         << run.VisibleCaptions();
+    ASSERT_FALSE(run.HasEnded()) << "the extraction ended before the second Enter";
     PressKeys({VK_RETURN});
-    EXPECT_TRUE(IsWindowVisible(progress));
 
     EXPECT_EQ(run.WaitForExit(60000), ProgramExitStatus);
     EXPECT_TRUE(SameTree(At("source\\large"), At("bin\\large")));
