@@ -4,8 +4,10 @@
 #include "core/extraction_run.h"
 #include "core/locate_archive.h"
 #include "core/name_collision.h"
+#include "core/output_folder.h"
 #include "crypto/key_derivation.h"
 #include "crypto/secure_wipe.h"
+#include "dialog/output_folder_check.h"
 #include "dialog/passphrase_dialog.h"
 #include "path_text/output_folder_text.h"
 #include "resources/resource_ids.h"
@@ -46,6 +48,23 @@ Status OnCollision(const DecodeJob& job, const CollisionFields& collision) {
                             job.createdItems) != 0
                ? StatusOk
                : ErrorUserAbort;
+}
+
+// A folder named in the dialog that does not exist yet is made now that the passphrase has
+// been accepted, each new level on the run's list: a failed or cancelled run removes it.
+Status MakeFolderForOutput(DecodeJob* job, const char* outputDirectory) {
+    char failedLevel[PathBufferSize] = {};
+    const Status status = MakeOutputFolder(outputDirectory, job->createdItems, &PlatformFileSystem,
+                                           failedLevel, AnsiCharacterLength);
+    if (status == ErrorCannotCreateFile) {
+        StatusEvent event{};
+        event.kind = EventError;
+        event.error.subject = failedLevel;
+        event.error.code = status;
+        HandleStatusEvent(&event, job);  // the message a folder that cannot be made shows
+    }
+    SecureWipe(failedLevel, sizeof failedLevel);
+    return status;
 }
 
 }  // namespace
@@ -94,8 +113,11 @@ Status RunDecode(HWND progressWindow, void* context) {
     if (status == StatusOk) {
         CreatedItemList created = {nullptr};
         job->createdItems = &created;
-        status = RunExtraction(&trailer, keySchedule, &created, archivePath, outputDirectory,
-                               HandleStatusEvent, job);
+        status = MakeFolderForOutput(job, outputDirectory);
+        if (status == StatusOk) {
+            status = RunExtraction(&trailer, keySchedule, &created, archivePath, outputDirectory,
+                                   HandleStatusEvent, job);
+        }
         if (status != StatusOk) {
             RollBackCreatedItems(&created);
         } else {

@@ -1,5 +1,6 @@
 #include <shlobj.h>
 
+#include "dialog/folder_browser_setup.h"
 #include "dialog/passphrase_request.h"
 #include "resources/resource_ids.h"
 #include "shell/system_functions.h"
@@ -23,12 +24,15 @@ bool BrowseForOutputDir(HWND dialog, PassphraseRequest* request) {
     // The browser writes the display name even when nothing is chosen (and Wine writes garbage
     // then), so it gets a buffer of its own: a cancelled browse leaves outputDir as it was.
     char displayName[MAX_PATH] = {};
+    char shown[MAX_PATH] = {};
+    GetDlgItemTextA(dialog, IDC_OUTPUT_DIRECTORY, shown, MAX_PATH);
+    const FolderBrowserSetup setup(shown);  // opens at the folder shown; a new-folder button
     BROWSEINFOA info = {};
     info.hwndOwner = dialog;
-    info.pidlRoot = nullptr;  // from the desktop
+    info.pidlRoot = nullptr;  // the whole desktop
     info.pszDisplayName = displayName;
     info.lpszTitle = title;
-    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    setup.Apply(&info);
     LPITEMIDLIST chosen = shell.shBrowseForFolderA(&info);
     if (chosen == nullptr) {
         allocator->Release();

@@ -5,7 +5,9 @@
 
 #include "crypto/key_derivation.h"
 #include "crypto/secure_wipe.h"
+#include "dialog/default_button.h"
 #include "dialog/icon_label.h"
+#include "dialog/output_folder_check.h"
 #include "dialog/passphrase_request.h"
 #include "path_text/output_folder_text.h"
 #include "resources/resource_ids.h"
@@ -32,7 +34,10 @@ void SetTextFromStringTable(HWND dialog, int controlId, UINT stringId) {
 }
 
 void ShowCapsLockNote(HWND dialog, bool show) {
-    ShowWindow(GetDlgItem(dialog, IDC_CAPS_LOCK_NOTE), show ? SW_SHOW : SW_HIDE);
+    HWND note = GetDlgItem(dialog, IDC_CAPS_LOCK_NOTE);
+    // Asked every tick of the Caps Lock timer: only a change is drawn.
+    const bool shown = (GetWindowLongA(note, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (shown != show) ShowWindow(note, show ? SW_SHOW : SW_HIDE);
 }
 
 void UpdateCapsLockNote(HWND dialog) {
@@ -64,24 +69,21 @@ bool IsWindows95() {
            version.dwMinorVersion == 0;
 }
 
-bool IsExistingDirectory(const char* path) {
-    const DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// --- inner layer: opening, closing, Caps Lock, Hide Typing, Cancel, the shake timer ---
+// --- inner layer: opening, closing, Caps Lock, Hide Typing, Cancel, the timers ---
 
 void OpenInner(HWND dialog, PassphraseRequest* request) {
     SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(request));
     request->hideTyping = 1;
     CheckDlgButton(dialog, IDC_HIDE_TYPING, BST_CHECKED);
     UpdateCapsLockNote(dialog);
+    SetTimer(dialog, CapsLockTimerId, CapsLockCheckMs, nullptr);
     SetForegroundWindow(dialog);
 }
 
 // Runs on the close box and again when the window is destroyed; every step does nothing the
 // second time. The first EndDialog decides the result.
 void Close(HWND dialog, PassphraseRequest* request) {
+    KillTimer(dialog, CapsLockTimerId);
     ClearPassphraseField(dialog);
     DetachSecureEdit(PassphraseField(dialog));
     DetachIconLabel(GetDlgItem(dialog, IDC_CAPS_LOCK_NOTE));
@@ -115,7 +117,8 @@ void InnerLayer(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             UpdateCapsLockNote(dialog);
             break;
         case WM_TIMER:
-            RunShakeStep(dialog, request);
+            if (wParam == ShakeTimerId) RunShakeStep(dialog, request);
+            if (wParam == CapsLockTimerId) UpdateCapsLockNote(dialog);
             break;
         case WM_COMMAND:
             if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, ErrorUserAbort);
@@ -146,17 +149,20 @@ void ShowWrongPassphrase(HWND dialog, PassphraseRequest* request) {
     StartShake(dialog, request);
 }
 
-// The directory is checked before the passphrase is read; the field is emptied before the
-// check, whatever its outcome, and the copy wiped right after it.
+// The directory is checked before the passphrase is read (a missing one is made by the run,
+// once the passphrase has been accepted); the field is emptied before the check, whatever its
+// outcome, and the copy wiped right after it.
 void OnOk(HWND dialog, PassphraseRequest* request) {
     GetDlgItemTextA(dialog, IDC_OUTPUT_DIRECTORY, request->outputDir, OutputDirTextLimit);
     // The backslash always fits (the field gives at most 259 characters); a folder that ends
     // with half a character cannot take one and is refused like a missing folder.
-    if (!IsExistingDirectory(request->outputDir) ||
+    if (!CanBeOutputFolder(request->outputDir) ||
         !EndWithBackslash(request->outputDir, OutputDirBufferSize, IsAnsiLeadByte)) {
-        ClearPassphraseField(dialog);
         MessageBoxA(dialog, InvalidOutputDirectoryText, MessageCaption,
                     MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        // The passphrase stays: the user only fixes the folder.
+        SendMessageA(dialog, WM_NEXTDLGCTL,
+                     reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_OUTPUT_DIRECTORY)), TRUE);
         return;
     }
 
@@ -200,9 +206,11 @@ void OuterLayer(HWND dialog, UINT message, WPARAM wParam) {
     }
 }
 
-// Every message is answered with 0, so the dialog manager's default handling follows; for
-// WM_INITDIALOG that keeps the focus where the opening put it.
+// Every message but DM_GETDEFID is answered with 0, so the dialog manager's default handling
+// follows; for WM_INITDIALOG that keeps the focus where the opening put it.
 INT_PTR CALLBACK PassphraseDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    // Enter on Browse or Cancel presses that button, anywhere else OK.
+    if (message == DM_GETDEFID) return AnswerDefaultButtonQuery(dialog, IDOK);
     InnerLayer(dialog, message, wParam, lParam);
     OuterLayer(dialog, message, wParam);
     return 0;

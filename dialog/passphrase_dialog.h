@@ -15,7 +15,8 @@
 // and strings 5077, 5085 and 5088 in the executable, and the rich edit class "RichEdit20A".
 // Returns:
 //   0: the passphrase opens the archive; *keySchedule holds a new key schedule the caller owns
-//      (ReleaseKeySchedule), and outputDir an existing directory ending with a backslash.
+//      (ReleaseKeySchedule), and outputDir a directory ending with a backslash that exists
+//      or can be made (MakeOutputFolder); the dialog makes none.
 //   ErrorUserAbort: Cancel, Escape or the close box.
 //   ErrorOutOfMemory: the passphrase copy could not be allocated.
 //   -1: the dialog could not be created.

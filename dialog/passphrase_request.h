@@ -26,6 +26,11 @@ constexpr int ShakeSteps = 8;
 constexpr UINT_PTR ShakeTimerId = 444;
 constexpr UINT ShakeIntervalMs = 40;
 
+// Caps Lock toggled while another control than the secure field has the focus reaches no code
+// of the dialog: the note checks the key on a timer of its own as well.
+constexpr UINT_PTR CapsLockTimerId = 445;
+constexpr UINT CapsLockCheckMs = 100;
+
 // The directory field's text is read with at most 259 characters and the terminator; the
 // buffer has room for the backslash added after it.
 constexpr int OutputDirTextLimit = 260;
@@ -41,7 +46,8 @@ void RunShakeStep(HWND dialog, PassphraseRequest* request);
 // Moves a window horizontally by offset pixels.
 void MoveWindowBy(HWND window, int offset);
 
-// Lets the user pick the output folder in the shell's folder browser, starting at the desktop.
+// Lets the user pick the output folder in the shell's folder browser, starting at the folder
+// the field shows (its deepest existing level); where the shell can, the browser makes folders.
 // Returns true when one was chosen; its full path is then in outputDir, otherwise outputDir
 // keeps its content.
 bool BrowseForOutputDir(HWND dialog, PassphraseRequest* request);

@@ -206,7 +206,11 @@ void MoveFocusToNextTabStop(HWND control) {
         if (candidate == nullptr) return;
         const LONG style = GetWindowLongA(candidate, GWL_STYLE);
         if ((style & WS_TABSTOP) != 0 && IsWindowEnabled(candidate)) {
-            SetFocus(candidate);
+            // A dialog moves the focus itself, so that its default button follows (Enter on
+            // a focused button presses that button); any other parent ignores the message.
+            SendMessageA(GetParent(control), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(candidate),
+                         TRUE);
+            if (GetFocus() != candidate) SetFocus(candidate);
             return;
         }
         if (candidate == control) return;

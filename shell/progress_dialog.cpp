@@ -44,6 +44,21 @@ void OnCancel(HWND dialog, ProgressTask* task) {
     task->cancelRequested.store(1, std::memory_order_relaxed);
 }
 
+// A button that has the focus becomes the default one, so the dialog manager turns Enter into
+// a press of Cancel; a second Enter meant for the passphrase dialog would throw the whole run
+// away. Cancel answers a click, Space, Escape and closing, never Enter.
+bool IsFromEnterKey() { return (GetKeyState(VK_RETURN) & 0x8000) != 0; }
+
+// Alt+F4 and the system's "End task" close the dialog: once the work runs that is a cancel,
+// which winds the work up and removes what it made. Before that there is nothing to wind up.
+void OnClose(HWND dialog, ProgressTask* task) {
+    if (task->workerId != 0) {
+        OnCancel(dialog, task);
+    } else {
+        EndDialog(dialog, 0);
+    }
+}
+
 }  // namespace
 
 ProgressTask* FindProgressTask(HWND dialogWindow) {
@@ -61,11 +76,12 @@ INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
             OnTimer(dialog, task);
             return FALSE;
         case WM_COMMAND:
-            if (LOWORD(wParam) == IDCANCEL) OnCancel(dialog, task);
+            // IDOK comes from Enter when no button is the default one: nothing to do.
+            if (LOWORD(wParam) == IDCANCEL && !IsFromEnterKey()) OnCancel(dialog, task);
             return FALSE;
         case WM_CLOSE:
-            EndDialog(dialog, 0);
-            // Handled: the default handling would turn the close into a Cancel.
+            OnClose(dialog, task);
+            // Handled: the default handling would send a Cancel of its own.
             return TRUE;
         case WM_DESTROY:  // sent by the worker when the work is done
         case WM_QUIT:

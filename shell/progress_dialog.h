@@ -22,7 +22,8 @@ using WorkRoutine = Status (*)(HWND dialogWindow, void* workArg);
 //   (no dialog shown, no thread started);
 // - ErrorDialogNotCreated when dialog 1020 cannot be created (no thread started);
 // - ErrorUserAbort when the dialog was closed before the worker was started: the work
-//   routine never runs. A dialog closed while the worker runs is waited for all the same.
+//   routine never runs. Closing the dialog while the worker runs (Alt+F4, "End task") is a
+//   Cancel: the dialog hides and ends when the work routine has wound up.
 // Call on a thread that may own windows; the dialog's message loop runs on it until then.
 Status RunWithProgress(HWND ownerWindow, WorkRoutine workRoutine, void* workArg);
 
@@ -31,8 +32,8 @@ Status RunWithProgress(HWND ownerWindow, WorkRoutine workRoutine, void* workArg)
 // has been pressed (and for every call after that), else 0.
 Status SetProgress(HWND dialogWindow, int32_t percentage, int32_t immediate);
 
-// Nonzero once the dialog's Cancel was pressed (button, Enter or Escape); 0 before that and
-// when the dialog is gone.
+// Nonzero once the dialog's Cancel was pressed (a click, Space or Escape) or the dialog was
+// closed while working; 0 before that and when the dialog is gone. Enter never cancels.
 int32_t IsCancelRequested(HWND dialogWindow);
 
 // Set the first line (the item name) and the second line (its folder) of the dialog. Return 0.

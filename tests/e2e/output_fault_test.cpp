@@ -118,6 +118,7 @@ struct DiskCase {
     const char* mountOptions;
     long freeKiB;  // left on the disk before the run; -1: not filled (a read-only disk)
     Expected expected;
+    const char* newFolder = "";  // a read-only disk: a folder below it to be made by the run
 };
 
 void PrintTo(const DiskCase& c, std::ostream* out) { *out << c.name; }
@@ -131,7 +132,7 @@ TEST_P(OutputDisk, ExtractsTheTreeOrShowsAMessageAndChangesNothing) {
     MakeFolders(At("disk"));
     const HostMount disk(At("disk"), c.mountOptions);
     if (!disk.whyNot().empty()) GTEST_SKIP() << disk.whyNot();
-    std::string output = At("disk");
+    std::string output = At("disk") + c.newFolder;
     if (c.freeKiB >= 0) {
         output = At("disk\\out");
         MakeFolders(output);
@@ -156,7 +157,14 @@ INSTANTIATE_TEST_SUITE_P(
                     DiskCase{"ReadOnly",
                              "ro,size=64k",
                              -1,
-                             {Ending::Message, "<out>payload", DecodingErrorText}}),
+                             {Ending::Message, "<out>payload", DecodingErrorText}},
+                    // The dialog takes a new folder there (its parent is a folder); the run
+                    // cannot make it and says so, naming it.
+                    DiskCase{"ReadOnlyNewFolder",
+                             "ro,size=64k",
+                             -1,
+                             {Ending::Message, "", DecodingErrorText},
+                             "\\new\\deeper"}),
     [](const testing::TestParamInfo<DiskCase>& param) { return param.param.name; });
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "resources/resource_ids.h"
 #include "tests/e2e/e2e_fixture.h"
 #include "tests/e2e/window_control.h"
+#include "tests/e2e/wine_app_setting.h"
 #include "tests/win/support/gui_support.h"
 
 namespace {
@@ -24,51 +25,6 @@ std::string HelperPath(const char* name) {
     const std::string path = self;
     return path.substr(0, path.find_last_of('\\') + 1) + name;
 }
-
-struct WineValue {
-    std::string name;
-    std::string value;
-};
-
-// Settings Wine reads for one executable (HKCU\Software\Wine\AppDefaults\NAME\...) while
-// this object lives, so that nothing else running on the prefix sees them.
-class WineAppSetting {
-   public:
-    WineAppSetting(const std::string& executable, const std::string& subkey, const char* name,
-                   const char* value)
-        : WineAppSetting(executable, subkey, {{name, value}}) {}
-    WineAppSetting(const std::string& executable, const std::string& subkey,
-                   const std::vector<WineValue>& values)
-        : appKey_("Software\\Wine\\AppDefaults\\" +
-                  executable.substr(executable.find_last_of('\\') + 1)),
-          key_(subkey.empty() ? appKey_ : appKey_ + "\\" + subkey) {
-        HKEY key = nullptr;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                            &key, nullptr) != ERROR_SUCCESS) {
-            return;
-        }
-        set_ = true;
-        for (const WineValue& v : values) {
-            set_ = set_ && RegSetValueExA(key, v.name.c_str(), 0, REG_SZ,
-                                          reinterpret_cast<const BYTE*>(v.value.c_str()),
-                                          static_cast<DWORD>(v.value.size() + 1)) == ERROR_SUCCESS;
-        }
-        RegCloseKey(key);
-    }
-    ~WineAppSetting() {
-        RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str());
-        RegDeleteKeyA(HKEY_CURRENT_USER, appKey_.c_str());
-    }
-    WineAppSetting(const WineAppSetting&) = delete;
-    WineAppSetting& operator=(const WineAppSetting&) = delete;
-
-    bool set() const { return set_; }
-
-   private:
-    std::string appKey_;
-    std::string key_;
-    bool set_ = false;
-};
 
 // Wine then prefers a library of that name found on the search path to its own, so a load by
 // bare name would pick up the planted copy.

@@ -2,6 +2,8 @@
 // and keystrokes while AskPassphrase runs on a thread of its own.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include <cstring>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include "tests/win/dialog_template.h"
 #include "tests/win/passphrase_dialog_session.h"
 #include "tests/win/support/gui_support.h"
+#include "tests/win/support/real_keys.h"
 
 namespace {
 
@@ -90,7 +93,7 @@ std::vector<ItemTable> TemplateItems(const char* fieldClass) {
     return {
         {IDC_PASSPHRASE_PROMPT, "Static", "Enter &passphrase", 7, 43, 175, 11, SS_LEFT | WS_GROUP},
         {IDC_PASSPHRASE_FIELD, fieldClass, "", 7, 56, 252, 28, field},
-        {IDOK, "Button", "&OK", 152, 108, 50, 14, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
+        {IDOK, "Button", "OK", 152, 108, 50, 14, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
         {IDCANCEL, "Button", "&Cancel", 209, 108, 50, 14, BS_PUSHBUTTON | WS_TABSTOP},
         {IDC_HIDE_TYPING, "Button", "Hide T&yping", 205, 43, 54, 10,
          BS_AUTOCHECKBOX | BS_NOTIFY | WS_GROUP | WS_TABSTOP},
@@ -237,19 +240,25 @@ TEST(PassphraseDialog, ExistingFolderGetsItsBackslash) {
     RemoveDirectoryA(folder.c_str());
 }
 
-TEST(PassphraseDialog, InvalidDirectoryKeepsTheDialogOpenWithAnEmptyField) {
+// A folder that cannot be made: the message, and the dialog stays open with the passphrase
+// still typed and the focus on the folder, which is all the user has to fix.
+TEST(PassphraseDialog, FolderThatCannotBeMadeKeepsTheDialogOpenAndThePassphrase) {
     const std::string file = TempFolder() + "zemqra_file_" + std::to_string(GetCurrentProcessId());
     HANDLE handle = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     CloseHandle(handle);
-    const std::string missing = TempFolder() + "zemqra_missing_folder";
+    std::string noSuchDrive = "Q:\\new";
+    while (GetFileAttributesA(noSuchDrive.substr(0, 3).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        ++noSuchDrive[0];  // a drive letter this system does not have
+    }
 
     PassphraseDialogSession session(Trailer(), "C:\\");
     HWND dialog = session.WaitForDialog(Caption);
     ASSERT_NE(dialog, nullptr);
-    for (const std::string& directory : {std::string(), missing, file}) {
+    session.TypeIntoField(u"correct horse");
+    for (const std::string& directory :
+         {std::string(), file, file + "\\new", noSuchDrive, TempFolder() + "a?b"}) {
         session.SetDirectoryField(directory);
-        session.TypeIntoField(u"correct horse");
         session.PressKey(VK_RETURN);
         HWND box = nullptr;
         ASSERT_TRUE(WaitUntil([&] {
@@ -257,17 +266,34 @@ TEST(PassphraseDialog, InvalidDirectoryKeepsTheDialogOpenWithAnEmptyField) {
         })) << directory;
         EXPECT_EQ(WindowText(GetDlgItem(box, 0xFFFF)), "Invalid output directory specified");
         EXPECT_EQ(GetWindow(box, GW_OWNER), dialog);
-        EXPECT_EQ(FieldLength(session), 0u) << directory;
         PostMessageA(box, WM_COMMAND, IDOK, 0);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
         EXPECT_TRUE(IsWindowVisible(dialog));
-        EXPECT_EQ(FocusOf(session), session.Control(IDC_PASSPHRASE_FIELD));
+        EXPECT_EQ(FieldLength(session), 13u) << directory;
+        EXPECT_EQ(FocusOf(session), session.Control(IDC_OUTPUT_DIRECTORY)) << directory;
     }
     EXPECT_FALSE(session.WaitForEnd(0));
     session.PressKey(VK_ESCAPE);
     ASSERT_TRUE(Ends(session));
     EXPECT_EQ(session.status, ErrorUserAbort);
     DeleteFileA(file.c_str());
+}
+
+// A folder that does not exist but can be made is accepted; the run makes it, not the dialog.
+TEST(PassphraseDialog, MissingFolderThatCanBeMadeIsAccepted) {
+    const std::string parent = MakeFolder("parent");
+    const std::string missing = parent + "\\new\\deeper";
+    PassphraseDialogSession session(Trailer(), "C:\\");
+    ASSERT_NE(session.WaitForDialog(Caption), nullptr);
+    session.SetDirectoryField(missing);
+    session.TypeIntoField(u"correct horse");
+    session.PressKey(VK_RETURN);
+    ASSERT_TRUE(Ends(session));
+    EXPECT_EQ(session.status, StatusOk);
+    EXPECT_NE(session.keySchedule, nullptr);
+    EXPECT_EQ(std::string(session.outputDir), missing + "\\");
+    EXPECT_EQ(GetFileAttributesA((parent + "\\new").c_str()), INVALID_FILE_ATTRIBUTES);
+    RemoveDirectoryA(parent.c_str());
 }
 
 // Horizontal positions the dialog is moved to, recorded on its own thread.
@@ -382,7 +408,6 @@ TEST(PassphraseDialog, CapsLockNoteFollowsTheKeyOnRelease) {
 
     session.TypeIntoField(u"ab");
     session.OnDialogThread([] { SetKeyToggled(VK_CAPITAL, false); });
-    EXPECT_TRUE(IsWindowVisible(note));  // not before the key is released
     session.PressKey(VK_CAPITAL);
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(note); }));
 
@@ -417,6 +442,190 @@ TEST(PassphraseDialog, HideTypingSwitchesTheFieldsHiding) {
     EXPECT_EQ(hiding(), std::make_pair(1, 1));
     session.PressKey(VK_ESCAPE);
     ASSERT_TRUE(Ends(session));
+}
+
+// --- the keyboard, with real key presses: mnemonics and the default button ---
+
+bool IsDrawnAsDefault(HWND button) {
+    return (GetWindowLongA(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
+bool FocusReaches(PassphraseDialogSession& session, int id) {
+    return WaitUntil([&] { return FocusOf(session) == session.Control(id); }, 5000);
+}
+
+TEST(PassphraseDialog, AltOMovesToTheFolderFieldAndSubmitsNothing) {
+    PassphraseDialogSession session(Trailer(), "C:\\");
+    HWND dialog = session.WaitForDialog(Caption);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(BringToForeground(dialog));
+    session.TypeIntoField(u"correct horse");
+    PressKeys({VK_MENU, 'O'});
+    EXPECT_TRUE(FocusReaches(session, IDC_OUTPUT_DIRECTORY));
+    PressKeys({VK_MENU, 'O'});  // from the folder field as well
+    // Once Shift+Tab has moved on, the keys before it have been handled.
+    PressKeys({VK_SHIFT, VK_TAB});
+    EXPECT_TRUE(FocusReaches(session, IDC_HIDE_TYPING));
+    EXPECT_FALSE(session.WaitForEnd(0));
+    EXPECT_EQ(FieldLength(session), 13u);  // not fetched, not cleared
+    EXPECT_EQ(Prompt(session).text, EnterPrompt);
+
+    PressKeys({VK_RETURN});  // OK is still the default button
+    ASSERT_TRUE(Ends(session));
+    EXPECT_EQ(session.status, StatusOk);
+}
+
+HWND WaitForBrowser(PassphraseDialogSession& session) {
+    HWND browser = nullptr;
+    WaitUntil(
+        [&] {
+            browser = FindThreadWindow(session.threadId(), nullptr, "#32770");
+            return browser != nullptr && browser != session.dialog();
+        },
+        5000);
+    return browser != session.dialog() ? browser : nullptr;
+}
+
+void CancelBrowser(PassphraseDialogSession& session, HWND browser) {
+    PostMessageA(browser, WM_COMMAND, IDCANCEL, 0);
+    WaitUntil([&] { return !IsWindow(browser); });
+    SendMessageA(session.dialog(), WM_NULL, 0, 0);
+}
+
+TEST(PassphraseDialog, EnterPressesTheButtonThatHasTheFocus) {
+    PassphraseDialogSession session(Trailer(), "C:\\");
+    HWND dialog = session.WaitForDialog(Caption);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(BringToForeground(dialog));
+    HWND ok = session.Control(IDOK);
+    HWND browse = session.Control(IDC_BROWSE);
+    EXPECT_TRUE(IsDrawnAsDefault(ok));
+
+    // Shift+Tab from the passphrase field wraps round to Browse: Enter browses.
+    PressKeys({VK_SHIFT, VK_TAB});
+    ASSERT_TRUE(FocusReaches(session, IDC_BROWSE));
+    EXPECT_TRUE(IsDrawnAsDefault(browse));
+    EXPECT_FALSE(IsDrawnAsDefault(ok));
+    PressKeys({VK_RETURN});
+    HWND browser = WaitForBrowser(session);
+    ASSERT_NE(browser, nullptr) << "Enter on Browse did not browse";
+    CancelBrowser(session, browser);
+    EXPECT_EQ(Prompt(session).text, EnterPrompt);  // OK was not pressed
+    EXPECT_FALSE(session.WaitForEnd(0));
+
+    // Back in the passphrase field by its mnemonic: Enter presses OK again.
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressKeys({VK_MENU, 'P'});
+    ASSERT_TRUE(FocusReaches(session, IDC_PASSPHRASE_FIELD));
+    session.TypeIntoField(u"correct horse");
+    PressKeys({VK_RETURN});
+    ASSERT_TRUE(Ends(session));
+    EXPECT_EQ(session.status, StatusOk);
+}
+
+// Focus set straight into the field (a click does that), with Browse drawn as the default
+// button by the dialog manager: Enter still presses OK.
+TEST(PassphraseDialog, EnterInTheFieldPressesOkAfterTheFocusWasOnBrowse) {
+    PassphraseDialogSession session(Trailer(), "C:\\");
+    HWND dialog = session.WaitForDialog(Caption);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressKeys({VK_SHIFT, VK_TAB});
+    ASSERT_TRUE(FocusReaches(session, IDC_BROWSE));
+    session.OnDialogThread([&] { SetFocus(session.Control(IDC_PASSPHRASE_FIELD)); });
+    session.TypeIntoField(u"correct horse");
+    PressKeys({VK_RETURN});
+    ASSERT_TRUE(Ends(session)) << "Enter in the passphrase field did not press OK";
+    EXPECT_EQ(session.status, StatusOk);
+}
+
+bool CapsLockOn() { return (GetKeyState(VK_CAPITAL) & 1) != 0; }
+
+// Caps Lock pressed for real while the folder field has the focus: the key's messages go to
+// the edit control, never to the dialog or the secure field.
+TEST(PassphraseDialog, CapsLockNoteFollowsTheKeyWhereverTheFocusIs) {
+    PassphraseDialogSession session(Trailer(), "C:\\", [] { SetKeyToggled(VK_CAPITAL, false); });
+    HWND dialog = session.WaitForDialog(Caption);
+    ASSERT_NE(dialog, nullptr);
+    HWND note = session.Control(IDC_CAPS_LOCK_NOTE);
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressKeys({VK_MENU, 'O'});
+    ASSERT_TRUE(FocusReaches(session, IDC_OUTPUT_DIRECTORY));
+    ASSERT_FALSE(IsWindowVisible(note));
+
+    for (bool on : {true, false}) {
+        PressKeys({VK_CAPITAL});
+        bool keyOn = !on, noteShown = !on;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                session.OnDialogThread([&] {
+                    keyOn = CapsLockOn();
+                    noteShown = IsWindowVisible(note) != FALSE;
+                });
+                return keyOn == on && noteShown == on;
+            },
+            5000))
+            << "Caps Lock pressed to " << on << ": the dialog's thread sees " << keyOn
+            << ", the note is " << (noteShown ? "shown" : "hidden");
+    }
+    EXPECT_EQ(FocusOf(session), session.Control(IDC_OUTPUT_DIRECTORY));
+    session.PressKey(VK_ESCAPE);
+    ASSERT_TRUE(Ends(session));
+}
+
+std::string SelectedTreeItem(HWND browser) {
+    HWND tree = FindWindowExA(browser, nullptr, "SysTreeView32", nullptr);
+    if (tree == nullptr) return "(no tree)";
+    char text[MAX_PATH] = {};
+    TVITEMA item = {};
+    item.mask = TVIF_TEXT | TVIF_HANDLE;
+    item.hItem = TreeView_GetSelection(tree);
+    item.pszText = text;
+    item.cchTextMax = MAX_PATH;
+    if (item.hItem == nullptr || !TreeView_GetItem(tree, &item)) return "(nothing selected)";
+    return text;
+}
+
+bool HasNewFolderButton(HWND browser) {
+    for (HWND child = GetWindow(browser, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassName(child) == "Button" &&
+            WindowText(child).find("New Folder") != std::string::npos && IsWindowVisible(child)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The browser opens at the folder the field shows, or at its deepest existing level, and the
+// shell of this system (version 5 and later) offers to make a folder.
+TEST(PassphraseDialog, BrowserOpensAtTheFolderShownAndCanMakeAFolder) {
+    const std::string folder = MakeFolder("shown");
+    const std::string name = folder.substr(folder.find_last_of('\\') + 1);
+    for (const std::string& shown : {folder, folder + "\\not yet\\made"}) {
+        PassphraseDialogSession session(Trailer(), "C:\\");
+        HWND dialog = session.WaitForDialog(Caption);
+        ASSERT_NE(dialog, nullptr);
+        session.SetDirectoryField(shown);
+        PostMessageA(session.Control(IDC_BROWSE), BM_CLICK, 0, 0);
+        HWND browser = WaitForBrowser(session);
+        ASSERT_NE(browser, nullptr) << shown;
+        std::string selected;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                session.OnDialogThread([&] { selected = SelectedTreeItem(browser); });
+                return lstrcmpiA(selected.c_str(), name.c_str()) == 0;
+            },
+            5000))
+            << shown << ": the browser shows " << selected;
+        bool newFolder = false;
+        session.OnDialogThread([&] { newFolder = HasNewFolderButton(browser); });
+        EXPECT_TRUE(newFolder) << shown;
+        CancelBrowser(session, browser);
+        session.PressKey(VK_ESCAPE);
+        ASSERT_TRUE(Ends(session));
+    }
+    RemoveDirectoryA(folder.c_str());
 }
 
 struct ChildSearch {

@@ -22,7 +22,6 @@
 
 namespace {
 
-
 class ProgramResourcesTest : public testing::Test {
    protected:
     // Every case runs under the watchdog that gui_test_support arms for it.
@@ -181,9 +180,10 @@ Status InspectDialog(HWND dialog, void* ownerWindow) {
         EXPECT_NE(lineStyle & SS_NOPREFIX, 0u) << id;
     }
     EXPECT_NE(StyleOf(GetDlgItem(dialog, IDC_PROGRESS_BAR)) & PBS_SMOOTH, 0u);
+    // No default button: Enter must not cancel the run.
     EXPECT_EQ(StyleOf(GetDlgItem(dialog, IDCANCEL)) & BS_TYPEMASK,
-              static_cast<DWORD>(BS_DEFPUSHBUTTON));
-    EXPECT_EQ(SendMessageA(dialog, DM_GETDEFID, 0, 0), MAKELRESULT(IDCANCEL, DC_HASDEFID));
+              static_cast<DWORD>(BS_PUSHBUTTON));
+    EXPECT_NE(LOWORD(SendMessageA(dialog, DM_GETDEFID, 0, 0)), IDCANCEL);
     return StatusOk;
 }
 

@@ -1,6 +1,6 @@
 // The progress dialog and its worker under a real window system: one worker started on the
-// first tick, the bar carried by the timer, Cancel by button and keys, the two lines, and the
-// dialog closed while working and before the work began.
+// first tick, the bar carried by the timer, Cancel by button and keys (never Enter), the two
+// lines, and the dialog closed while working (a Cancel) and before the work began.
 #include <windows.h>
 // windows.h before the headers that build on it.
 #include <commctrl.h>
@@ -15,6 +15,7 @@
 #include "shell/progress_dialog.h"
 #include "shell/progress_task.h"
 #include "tests/win/support/gui_support.h"
+#include "tests/win/support/real_keys.h"
 
 namespace {
 
@@ -233,16 +234,9 @@ TEST_F(ProgressDialogTest, RepeatedEqualPercentagesSendNothing) {
     EXPECT_EQ(RunWithProgress(nullptr, RepeatEqualValues, nullptr), StatusOk);
 }
 
-enum class CancelWay { ClickButton, EnterKey, EscapeKey };
+enum class CancelWay { ClickButton, SpaceKey, EscapeKey };
 
-void PressKey(WORD key) {
-    INPUT inputs[2] = {};
-    inputs[0].type = INPUT_KEYBOARD;
-    inputs[0].ki.wVk = key;
-    inputs[1] = inputs[0];
-    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, inputs, sizeof(INPUT));
-}
+void PressKey(WORD key) { PressKeys({key}); }
 
 Status CancelAndKeepReporting(HWND dialog, void* arg) {
     const CancelWay way = *static_cast<const CancelWay*>(arg);
@@ -255,10 +249,10 @@ Status CancelAndKeepReporting(HWND dialog, void* arg) {
             SendDlgItemMessageA(dialog, IDCANCEL, BM_CLICK, 0, 0);
             EXPECT_FALSE(IsWindowVisible(dialog));  // hidden when the click has been handled
             break;
-        case CancelWay::EnterKey:  // real key presses, through the dialog manager
-            PressKey(VK_RETURN);
+        case CancelWay::SpaceKey:  // on the focused button
+            PressKey(VK_SPACE);
             break;
-        case CancelWay::EscapeKey:
+        case CancelWay::EscapeKey:  // real key presses, through the dialog manager
             PressKey(VK_ESCAPE);
             break;
     }
@@ -281,8 +275,48 @@ TEST_P(CancelTest, HidesTheDialogAndAbortsEveryLaterReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ButtonAndKeys, CancelTest,
-                         testing::Values(CancelWay::ClickButton, CancelWay::EnterKey,
+                         testing::Values(CancelWay::ClickButton, CancelWay::SpaceKey,
                                          CancelWay::EscapeKey));
+
+// Counts the releases of Enter that the dialog's thread takes from its queue: once the last
+// one is taken, the key-downs before it have been handled.
+std::atomic<int> enterReleasesTaken{0};
+
+LRESULT CALLBACK CountEnterReleases(int code, WPARAM wParam, LPARAM lParam) {
+    const MSG* message = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && message->message == WM_KEYUP &&
+        message->wParam == VK_RETURN) {
+        ++enterReleasesTaken;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+Status PressEnterThenSpace(HWND dialog, void*) {
+    EXPECT_TRUE(WaitUntil([dialog] { return GetForegroundWindow() == dialog; }));
+    // Enter with the dialog as it opens, and after Tab, which makes the focused Cancel the
+    // default button.
+    PressKey(VK_RETURN);
+    PressKey(VK_TAB);
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(WaitUntil([] { return enterReleasesTaken.load() == 2; }));
+    EXPECT_EQ(IsCancelRequested(dialog), 0);
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_EQ(SetProgress(dialog, 30, 0), StatusOk);
+
+    PressKey(VK_SPACE);  // the focused Cancel still answers Space
+    EXPECT_TRUE(WaitUntil([dialog] { return IsCancelRequested(dialog) != 0; }));
+    return SetProgress(dialog, 40, 0);
+}
+
+TEST_F(ProgressDialogTest, EnterDoesNotCancel) {
+    enterReleasesTaken = 0;
+    HHOOK hook =
+        SetWindowsHookExA(WH_GETMESSAGE, CountEnterReleases, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    const Status status = RunWithProgress(nullptr, PressEnterThenSpace, nullptr);
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(status, ErrorUserAbort);
+}
 
 Status ShowItems(HWND dialog, void*) {
     struct Case {
@@ -341,47 +375,50 @@ TEST_F(ProgressDialogTest, UnchangedLineIsNotSentAgain) {
     EXPECT_EQ(RunWithProgress(nullptr, ShowItemsOfOneFolder, nullptr), StatusOk);
 }
 
+enum class CloseWay { Posted, Sent, AltF4 };
+
 struct CloseRun {
-    bool sendClose = false;
+    CloseWay way = CloseWay::Posted;
     std::atomic<bool> finished{false};
 };
 
+// Alt+F4, and the system's "End task", which sends WM_CLOSE, while the work runs: a Cancel.
 Status CloseWhileWorking(HWND dialog, void* arg) {
     CloseRun* run = static_cast<CloseRun*>(arg);
-    const ProgressTask* task = FindProgressTask(dialog);  // alive until this routine is done
     EXPECT_EQ(SetProgress(dialog, 40, 0), StatusOk);
-    if (run->sendClose) {
-        SendMessageA(dialog, WM_CLOSE, 0, 0);
-    } else {
-        PostMessageA(dialog, WM_CLOSE, 0, 0);
+    switch (run->way) {
+        case CloseWay::Posted:
+            PostMessageA(dialog, WM_CLOSE, 0, 0);
+            break;
+        case CloseWay::Sent:
+            SendMessageA(dialog, WM_CLOSE, 0, 0);
+            break;
+        case CloseWay::AltF4:
+            EXPECT_TRUE(WaitUntil([dialog] { return GetForegroundWindow() == dialog; }));
+            PressKeys({VK_MENU, VK_F4});
+            break;
     }
-    EXPECT_TRUE(WaitUntil([dialog] { return !IsWindow(dialog); }));
-    Sleep(100);
-    EXPECT_EQ(task->cancelRequested.load(), 0);  // closed, not cancelled
+    EXPECT_TRUE(WaitUntil([dialog] { return IsCancelRequested(dialog) != 0; }));
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    EXPECT_EQ(SetProgress(dialog, 50, 0), ErrorUserAbort);
 
-    // The worker runs on unseen; its reports go nowhere.
-    EXPECT_EQ(SetProgress(dialog, 50, 0), StatusOk);
-    EXPECT_EQ(SetProgress(dialog, 60, 1), StatusOk);
-    EXPECT_EQ(IsCancelRequested(dialog), 0);
-    EXPECT_EQ(SetItemLine(dialog, "a.txt"), StatusOk);
-    EXPECT_EQ(SetFolderLine(dialog, "To 'out'"), StatusOk);
-    ShowCurrentItem(dialog, FolderFormat, "C:\\out\\a.txt", 1);
-
-    Sleep(300);  // RunWithProgress must still be waiting for this
+    Sleep(300);  // winding up: the dialog waits, hidden, for the worker to end it
+    EXPECT_TRUE(IsWindow(dialog));
     run->finished = true;
-    return 4242;
+    return SetProgress(dialog, 60, 0);
 }
 
-class CloseTest : public ProgressDialogTest, public testing::WithParamInterface<bool> {};
+class CloseTest : public ProgressDialogTest, public testing::WithParamInterface<CloseWay> {};
 
-TEST_P(CloseTest, ClosingWhileWorkingEndsTheDialogAndStillWaitsForTheWorker) {
+TEST_P(CloseTest, ClosingWhileWorkingCancelsAndWaitsForTheWorker) {
     CloseRun run;
-    run.sendClose = GetParam();
-    EXPECT_EQ(RunWithProgress(nullptr, CloseWhileWorking, &run), 4242);
+    run.way = GetParam();
+    EXPECT_EQ(RunWithProgress(nullptr, CloseWhileWorking, &run), ErrorUserAbort);
     EXPECT_TRUE(run.finished);
 }
 
-INSTANTIATE_TEST_SUITE_P(PostedAndSent, CloseTest, testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(PostedSentAndAltF4, CloseTest,
+                         testing::Values(CloseWay::Posted, CloseWay::Sent, CloseWay::AltF4));
 
 // Closes the dialog as soon as it has initialised, ahead of its first timer tick: a posted
 // message is always retrieved before a timer message.

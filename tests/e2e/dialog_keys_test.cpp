@@ -1,0 +1,288 @@
+// The dialogs driven with real keystrokes, as a user drives them, on the NT family and on a
+// system that reports Windows 98: closing the progress dialog is a Cancel, Enter never
+// cancels, the mnemonics and the default button do what they show, a new output folder is
+// made (and removed again with a failed run), and the Caps Lock note follows the key.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+
+#include "resources/resource_ids.h"
+#include "tests/e2e/e2e_fixture.h"
+#include "tests/e2e/window_control.h"
+#include "tests/e2e/wine_app_setting.h"
+#include "tests/win/support/gui_support.h"
+#include "tests/win/support/real_keys.h"
+
+namespace {
+
+// The sample passphrase as Windows 98 delivers it to the field: code-page 1252 bytes.
+const char SamplePassphraseBytes[] =
+    "Gr\xFC\xDF"
+    "e aus Z\xFCrich, 42!";
+
+struct SystemCase {
+    const char* name;
+    const char* version;  // what Wine reports to the program; null: its own (the NT family)
+};
+
+const SystemCase BothSystems[] = {{"NT", nullptr}, {"Windows98", "win98"}};
+
+std::string SystemName(const testing::TestParamInfo<SystemCase>& param) { return param.param.name; }
+
+class OnEachSystem : public EndToEndTest, public testing::WithParamInterface<SystemCase> {
+   protected:
+    // The archive's executable reports the case's system from now on.
+    bool ReportSystem(const std::string& executable) {
+        if (GetParam().version == nullptr) return true;
+        reported_ = std::make_unique<WineAppSetting>(executable, "", "Version", GetParam().version);
+        return reported_->set();
+    }
+
+    void TypePassphrase(HWND dialog) {
+        HWND field = GetDlgItem(dialog, IDC_PASSPHRASE_FIELD);
+        if (GetParam().version == nullptr) {
+            TypeUnits(field, SamplePassphraseUnits);
+        } else {
+            TypeBytes(field, SamplePassphraseBytes);
+        }
+    }
+
+    // An archive of `count` stored files of 8 MB: long enough to decrypt for a key to reach
+    // the progress dialog while it works.
+    ArchiveFiles MakeLargeArchive(int count) {
+        const std::string tree = At("source\\large");
+        MakeFolders(tree + "\\inner");
+        for (int i = 0; i < count; ++i) {
+            WriteBytes(tree + "\\inner\\part" + std::to_string(i) + ".bin",
+                       NoiseBytes(static_cast<uint32_t>(100 + i), 8u << 20));
+        }
+        MakeFolders(At("bin"));
+        ArchivePlan plan;
+        plan.stub = Program();
+        plan.outputStem = At("bin\\large");
+        plan.paths = {tree};
+        plan.level = 0;  // stored: quick to make, and as long to decrypt as ever
+        return CreateArchive(plan);
+    }
+
+   private:
+    std::unique_ptr<WineAppSetting> reported_;
+};
+
+// --- the progress dialog ---
+
+class ProgressKeys : public OnEachSystem {};
+
+TEST_P(ProgressKeys, AltF4DuringTheExtractionCancelsAndLeavesNothing) {
+    const ArchiveFiles archive = MakeLargeArchive(6);
+    ASSERT_FALSE(archive.executable.empty());
+    ASSERT_TRUE(ReportSystem(archive.executable));
+    MakeFolders(At("out"));
+    WriteText(At("out\\kept.txt"), "was here before\r\n");
+
+    ProgramRun run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("out"));
+    TypePassphrase(dialog);
+    PressButton(dialog, IDOK);
+
+    ASSERT_TRUE(WaitUntil([&] { return Exists(At("out\\large\\inner\\part0.bin")); }, 20000))
+        << run.VisibleCaptions();
+    HWND progress = run.FindDialog(ProgressCaption);
+    ASSERT_NE(progress, nullptr) << run.VisibleCaptions();
+    ASSERT_TRUE(BringToForeground(progress));
+    PressKeys({VK_MENU, VK_F4});
+    // Gone from the screen at once; the run winds up and removes what it wrote.
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(progress); }, 5000));
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(ListTree(At("out")), std::vector<std::string>{"kept.txt"});
+    EXPECT_EQ(ListTree(At("bin")), std::vector<std::string>{"large.qra.exe"});
+}
+
+// A second Enter, meant for the passphrase dialog, lands on the progress dialog once the
+// passphrase has been accepted: it must not cancel the run.
+TEST_P(ProgressKeys, TwoEntersOnThePassphraseDialogStillExtract) {
+    const ArchiveFiles archive = MakeLargeArchive(6);
+    ASSERT_FALSE(archive.executable.empty());
+    ASSERT_TRUE(ReportSystem(archive.executable));
+
+    ProgramRun run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    TypePassphrase(dialog);
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressKeys({VK_RETURN});
+    Sleep(150);
+    // On a loaded machine the check may take longer: the second Enter is meant for whatever
+    // comes next, the progress dialog while it extracts.
+    HWND progress = run.FindDialog(ProgressCaption);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 5000)) << run.VisibleCaptions();
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == progress; }, 5000))
+        << run.VisibleCaptions();
+    ASSERT_FALSE(run.HasEnded()) << "the extraction ended before the second Enter";
+    PressKeys({VK_RETURN});
+
+    EXPECT_EQ(run.WaitForExit(60000), ProgramExitStatus);
+    EXPECT_TRUE(SameTree(At("source\\large"), At("bin\\large")));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSystems, ProgressKeys, testing::ValuesIn(BothSystems), SystemName);
+
+// --- the passphrase dialog's keys ---
+
+// The control that has the focus in a window of another process.
+HWND FocusIn(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+bool FocusReaches(HWND dialog, int id) {
+    return WaitUntil([&] { return FocusIn(dialog) == GetDlgItem(dialog, id); }, 5000);
+}
+
+class PassphraseKeys : public EndToEndTest {};
+
+// Alt+O goes to the folder field and submits nothing; Shift+Tab from the passphrase field to
+// Browse makes Enter browse; back in the field, Enter presses OK.
+TEST_F(PassphraseKeys, MnemonicsAndEnterDoWhatTheyShow) {
+    const ArchiveFiles archive = MakeSampleArchive("bin", Layout::SelfContained);
+    ASSERT_FALSE(archive.executable.empty());
+    MakeFolders(At("out"));
+
+    ProgramRun run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    TypeUnits(GetDlgItem(dialog, IDC_PASSPHRASE_FIELD), SamplePassphraseUnits);
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressKeys({VK_MENU, 'O'});
+    EXPECT_TRUE(FocusReaches(dialog, IDC_OUTPUT_DIRECTORY));
+    PressKeys({VK_MENU, 'P'});
+    ASSERT_TRUE(FocusReaches(dialog, IDC_PASSPHRASE_FIELD));
+    EXPECT_EQ(IconLabelText(run.process(), GetDlgItem(dialog, IDC_PASSPHRASE_PROMPT)),
+              EnterPrompt);  // not submitted
+
+    PressKeys({VK_SHIFT, VK_TAB});
+    ASSERT_TRUE(FocusReaches(dialog, IDC_BROWSE));
+    PressKeys({VK_RETURN});
+    HWND browser = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (HWND shown : run.VisibleDialogs()) {
+                if (shown != dialog && WindowText(shown) != ProgressCaption) browser = shown;
+            }
+            return browser != nullptr;
+        },
+        10000))
+        << "Enter on Browse did not browse; " << run.VisibleCaptions();
+    PressButton(browser, IDCANCEL);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(browser); }));
+
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("out"));
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressKeys({VK_MENU, 'P'});
+    ASSERT_TRUE(FocusReaches(dialog, IDC_PASSPHRASE_FIELD));
+    PressKeys({VK_RETURN});
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_TRUE(SameTree(sampleTree, At("out\\payload")));
+}
+
+// Caps Lock pressed while the folder field has the focus: the note follows all the same.
+TEST_F(PassphraseKeys, CapsLockNoteFollowsTheKeyInTheFolderField) {
+    const ArchiveFiles archive = MakeSampleArchive("bin", Layout::SelfContained);
+    ASSERT_FALSE(archive.executable.empty());
+
+    ProgramRun run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    HWND note = GetDlgItem(dialog, IDC_CAPS_LOCK_NOTE);
+    ASSERT_TRUE(BringToForeground(dialog));
+    if (IsWindowVisible(note)) PressKeys({VK_CAPITAL});  // start with Caps Lock off
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(note); }, 5000));
+    PressKeys({VK_SHIFT, VK_TAB});  // Browse
+    PressKeys({VK_SHIFT, VK_TAB});  // the folder field
+    ASSERT_TRUE(FocusReaches(dialog, IDC_OUTPUT_DIRECTORY));
+
+    PressKeys({VK_CAPITAL});
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(note) != FALSE; }, 5000))
+        << "the note did not show";
+    PressKeys({VK_CAPITAL});
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(note); }, 5000)) << "the note stayed";
+    EXPECT_EQ(FocusIn(dialog), GetDlgItem(dialog, IDC_OUTPUT_DIRECTORY));
+    PressButton(dialog, IDCANCEL);
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+}
+
+// --- a new output folder ---
+
+class NewFolder : public OnEachSystem {
+   protected:
+    ArchiveFiles MakeSample() {
+        MakeFolders(At("source"));
+        sampleTree = MakeSampleTree(At("source"), Program());
+        MakeFolders(At("bin"));
+        ArchivePlan plan;
+        plan.stub = Program();
+        plan.outputStem = At("bin\\sample");
+        plan.paths = {sampleTree};
+        return CreateArchive(plan);
+    }
+};
+
+// A folder that cannot be made is refused with the passphrase kept; once the folder is
+// fixed, Enter alone extracts into the new folder, made with its missing parent.
+TEST_P(NewFolder, IsMadeWithItsParentsAfterAFolderThatCannotBeMade) {
+    const ArchiveFiles archive = MakeSample();
+    ASSERT_FALSE(archive.executable.empty());
+    ASSERT_TRUE(ReportSystem(archive.executable));
+    WriteText(At("in the way.txt"), "a file\r\n");
+
+    ProgramRun run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("in the way.txt\\new"));
+    TypePassphrase(dialog);
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressKeys({VK_RETURN});
+    EXPECT_TRUE(AnswerMessageBox(run, "ZEMqra", "Invalid output directory specified"));
+    ASSERT_TRUE(FocusReaches(dialog, IDC_OUTPUT_DIRECTORY));
+
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("new\\deeper"));
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressKeys({VK_RETURN});  // the passphrase is still there
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus) << run.VisibleCaptions();
+    EXPECT_TRUE(SameTree(sampleTree, At("new\\deeper\\payload")));
+    EXPECT_EQ(ListTree(At("new"), {"deeper"}), std::vector<std::string>{});
+}
+
+// The new folder and its new parent are the run's own: a cancelled run removes them.
+TEST_P(NewFolder, IsRemovedAgainByACancelledRun) {
+    const ArchiveFiles archive = MakeLargeArchive(6);
+    ASSERT_FALSE(archive.executable.empty());
+    ASSERT_TRUE(ReportSystem(archive.executable));
+    const std::vector<std::string> before = ListTree(folder());
+
+    ProgramRun run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("fresh\\deeper"));
+    TypePassphrase(dialog);
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressKeys({VK_RETURN});
+    ASSERT_TRUE(
+        WaitUntil([&] { return Exists(At("fresh\\deeper\\large\\inner\\part0.bin")); }, 20000))
+        << run.VisibleCaptions();
+    HWND progress = run.FindDialog(ProgressCaption);
+    ASSERT_NE(progress, nullptr) << run.VisibleCaptions();
+    PressButton(progress, IDCANCEL);
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_FALSE(Exists(At("fresh")));
+    EXPECT_EQ(ListTree(folder()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSystems, NewFolder, testing::ValuesIn(BothSystems), SystemName);
+
+}  // namespace
