@@ -22,7 +22,6 @@
 
 namespace {
 
-
 class ProgramResourcesTest : public testing::Test {
    protected:
     // Every case runs under the watchdog that gui_test_support arms for it.
@@ -265,6 +264,18 @@ TEST_F(ProgramResourcesTest, ManifestAsksForNoElevationAndCommonControls6) {
     EXPECT_NE(CommonControlsPath().find("microsoft.windows.common-controls_6595b64144ccf1df_6.0"),
               std::string::npos)
         << CommonControlsPath();
+}
+
+// System-aware: Windows draws the dialogs at the display's DPI instead of stretching them. Read
+// from the text: Wine treats every process as aware, with or without the manifest.
+TEST_F(ProgramResourcesTest, ManifestDeclaresDpiAwareness) {
+    const std::string manifest = ManifestText();
+    const std::size_t settings = manifest.find(
+        "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">\n    <windowsSettings>");
+    ASSERT_NE(settings, std::string::npos) << manifest;
+    const std::size_t aware = manifest.find("<dpiAware>true</dpiAware>", settings);
+    ASSERT_NE(aware, std::string::npos);
+    EXPECT_LT(aware, manifest.find("</windowsSettings>", settings));
 }
 #else
 TEST_F(ProgramResourcesTest, WithoutManifestTheSystemCommonControlsAreUsed) {
