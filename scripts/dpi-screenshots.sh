@@ -41,7 +41,7 @@ for dpi in "${dpis[@]}"; do
   xdotool key alt+y        # Hide Typing off
   xdotool key alt+p        # the prompt's mnemonic moves the focus to the passphrase field
   xdotool key Caps_Lock
-  xdotool type --delay 40 'correct horse battery staple, then a long tail that wraps'
+  xdotool type --delay 40 'correct horse battery staple, then a long tail that wraps onto a second line'
   sleep 0.7
   import -window "$window" "$out/passphrase-dpi-$dpi.png"
   echo "screenshot: $out/passphrase-dpi-$dpi.png"
