@@ -7,12 +7,17 @@
 
 namespace {
 
-// The notice's icon stands 7 pixels left of and 6 above the label's corner, clipped, so the
-// disc of the 32 x 32 image lands at columns and rows 3 to 13; the text starts right of it.
+// At 96 DPI the notice's 32 x 32 icon stands 7 pixels left of and 6 above the label's corner,
+// clipped, so its disc lands at columns and rows 3 to 13; the text starts right of it. At other
+// resolutions DrawIcon draws the large icon size (48 at 144 DPI, 64 at 192), whose image has
+// its disc at the same place times size / 32: the offsets and the text's start scale by the
+// same factor, the text's margin with the DPI.
 constexpr int NoticeIconX = -7;
 constexpr int NoticeIconY = -6;
 constexpr int NoticeTextLeft = 16;
 constexpr int NoticeTextMargin = 2;
+constexpr int NominalIconSize = 32;
+constexpr int NominalDpi = 96;
 
 void CopyLabelText(IconLabel* label, const char* text) {
     lstrcpynA(label->text, text != nullptr ? text : "", IconLabelTextSize);
@@ -59,10 +64,14 @@ RECT PaintNoticeBox(HDC dc, const IconLabel* label, const RECT& whole) {
     SelectObject(dc, label->borderPen);
     SetTextColor(dc, NoticeText);
     SetBkColor(dc, NoticeFill);
+    // One-pixel frame at every DPI, like the system's own control borders (SM_CXBORDER).
     Rectangle(dc, whole.left, whole.top, whole.right, whole.bottom);
-    DrawIcon(dc, NoticeIconX, NoticeIconY, label->icon);
-    return {NoticeTextLeft, NoticeTextMargin, whole.right - NoticeTextMargin,
-            whole.bottom - NoticeTextMargin};
+    const int iconSize = GetSystemMetrics(SM_CXICON);
+    DrawIcon(dc, MulDiv(NoticeIconX, iconSize, NominalIconSize),
+             MulDiv(NoticeIconY, iconSize, NominalIconSize), label->icon);
+    const int margin = MulDiv(NoticeTextMargin, GetDeviceCaps(dc, LOGPIXELSY), NominalDpi);
+    return {MulDiv(NoticeTextLeft, iconSize, NominalIconSize), margin, whole.right - margin,
+            whole.bottom - margin};
 }
 
 void PaintLabel(IconLabel* label) {

@@ -21,11 +21,30 @@ bool IsNtPlatform() {
     return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
 }
 
+constexpr int NominalDpi = 96;
+// SPI_GETCARETWIDTH: Windows 2000 and later; older systems draw a one-pixel caret.
+constexpr UINT GetCaretWidthAction = 0x2006;
+
 void ReadTextMetrics(SecureEdit* edit, HDC windowContext) {
     TEXTMETRICA metrics = {};
     GetTextMetricsA(windowContext, &metrics);
     edit->caretHeight = metrics.tmAscent;
     edit->lineHeight = metrics.tmHeight;
+}
+
+// The caret's width and gap grow with the DPI, so that it stays as visible as at 96 DPI.
+void ReadCaretSize(SecureEdit* edit, HDC windowContext) {
+    const int dpi = GetDeviceCaps(windowContext, LOGPIXELSY);
+    edit->caretGap = dpi > NominalDpi ? MulDiv(1, dpi, NominalDpi) : 1;
+    if (dpi <= NominalDpi) {
+        edit->caretWidth = 0;
+        return;
+    }
+    DWORD systemWidth = 0;
+    if (!SystemParametersInfoA(GetCaretWidthAction, 0, &systemWidth, 0) || systemWidth == 0) {
+        systemWidth = 1;
+    }
+    edit->caretWidth = MulDiv(static_cast<int>(systemWidth), dpi, NominalDpi);
 }
 
 void CreateOffscreenSurface(SecureEdit* edit, HDC windowContext) {
@@ -70,6 +89,7 @@ void AttachSecureEdit(HWND control, int hide, SecureEditNotify notify, LONG_PTR 
     {
         WindowDC windowContext(control);
         ReadTextMetrics(edit, windowContext.get());
+        ReadCaretSize(edit, windowContext.get());
         if (!edit->isUnicode) edit->charset = CharsetFromKeyboardLayout();
         CreateOffscreenSurface(edit, windowContext.get());
     }
@@ -86,7 +106,7 @@ void AttachSecureEdit(HWND control, int hide, SecureEditNotify notify, LONG_PTR 
 
     if (GetFocus() == control) {
         edit->hasFocus = 1;
-        CreateCaret(control, nullptr, 0, edit->caretHeight);
+        CreateCaret(control, nullptr, edit->caretWidth, edit->caretHeight);
         ShowCaret(control);
     }
 }

@@ -10,12 +10,17 @@ constexpr int PointsPerInch = 72;
 
 HBRUSH WindowBackgroundBrush() { return reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1); }
 
-// The NT family draws with the stock GUI font; Windows 95, 98 and Me with an 8-point sans
-// serif font of the input language's charset.
+// The NT family draws with the dialog's font, which the dialog manager made for the current
+// DPI (a field outside a dialog: the stock GUI font); Windows 95, 98 and Me with an 8-point
+// sans serif font of the input language's charset at the context's DPI.
 LOGFONTA DisplayFontDescription(HDC paintContext, const SecureEdit* edit) {
     LOGFONTA description = {};
     if (edit->isUnicode) {
-        GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof description, &description);
+        HGDIOBJ font =
+            reinterpret_cast<HGDIOBJ>(SendMessageA(GetParent(edit->window), WM_GETFONT, 0, 0));
+        if (font == nullptr || GetObjectA(font, sizeof description, &description) == 0) {
+            GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof description, &description);
+        }
     } else {
         description.lfHeight =
             -MulDiv(DisplayPointSize, GetDeviceCaps(paintContext, LOGPIXELSY), PointsPerInch);
@@ -50,6 +55,15 @@ class OffscreenCanvas : public SecureEditCanvas {
     const SecureEdit* edit_;
 };
 
+// After the last glyph, but never past the right edge: a glyph that ends on the last column
+// would otherwise leave the caret outside the field.
+void PlaceCaret(const SecureEdit* edit) {
+    const int width = edit->caretWidth > 0 ? edit->caretWidth : 1;
+    int x = edit->penX + edit->caretGap;
+    if (x > edit->clientRect.right - width) x = edit->clientRect.right - width;
+    SetCaretPos(x, edit->penY + edit->caretGap);
+}
+
 }  // namespace
 
 void PaintSecureEdit(HDC paintContext, SecureEdit* edit) {
@@ -75,14 +89,14 @@ LRESULT OnSecureEditPaint(SecureEdit* edit) {
     if (paintContext != nullptr) {
         PaintSecureEdit(paintContext, edit);
         EndPaint(edit->window, &paint);
-        if (edit->hasFocus) SetCaretPos(edit->penX + 1, edit->penY + 1);
+        if (edit->hasFocus) PlaceCaret(edit);
     }
     return 0;
 }
 
 LRESULT OnSecureEditSetFocus(SecureEdit* edit) {
     edit->hasFocus = 1;
-    CreateCaret(edit->window, nullptr, 0, edit->caretHeight);
+    CreateCaret(edit->window, nullptr, edit->caretWidth, edit->caretHeight);
     ShowCaret(edit->window);
     // The next paint places the caret.
     InvalidateSecureEdit(edit);

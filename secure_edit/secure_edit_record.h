@@ -19,6 +19,8 @@ struct SecureEdit {
     WNDPROC previousProc;      // gets every message not consumed here
     SecureEditText typed;      // the masked text, its masks and its length
     int32_t caretHeight;       // tmAscent of the control's window context
+    int32_t caretWidth;        // 0 (the system's width) at 96 DPI, scaled with the DPI above
+    int32_t caretGap;          // caret's distance from the last glyph: 1 pixel at 96 DPI
     int32_t lineHeight;        // tmHeight of the same context
     int32_t penX;              // position after the last glyph of the latest paint
     int32_t penY;

@@ -266,6 +266,21 @@ TEST_F(ProgramResourcesTest, ManifestAsksForNoElevationAndCommonControls6) {
               std::string::npos)
         << CommonControlsPath();
 }
+
+// System-aware: Windows draws the dialogs at the display's DPI instead of stretching them. Read
+// from the text: Wine treats every process as aware, with or without the manifest. Windows
+// reads the setting only in its own namespace.
+TEST_F(ProgramResourcesTest, ManifestDeclaresDpiAwareness) {
+    const std::string manifest = ManifestText();
+    const std::size_t settings =
+        manifest.find("<application xmlns=\"urn:schemas-microsoft-com:asm.v3\"><windowsSettings>");
+    ASSERT_NE(settings, std::string::npos) << manifest;
+    const std::size_t aware = manifest.find(
+        "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>",
+        settings);
+    ASSERT_NE(aware, std::string::npos);
+    EXPECT_LT(aware, manifest.find("</windowsSettings>", settings));
+}
 #else
 TEST_F(ProgramResourcesTest, WithoutManifestTheSystemCommonControlsAreUsed) {
     EXPECT_EQ(ManifestText(), "");

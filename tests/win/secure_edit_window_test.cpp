@@ -416,6 +416,24 @@ TEST_F(SecureEditWindow, WrapsAtTheRightEdgeAndFollowsResizing) {
     DetachSecureEdit(field);
 }
 
+// A field two W and one pixel wide: the second W ends on the last column, and the caret after it
+// stays on that column instead of standing just outside the field.
+TEST_F(SecureEditWindow, CaretAfterAGlyphOnTheLastColumnStaysInsideTheField) {
+    HWND field = AddField(0);
+    SetFocus(field);
+    Attach(field, 0);
+    const int w = UnitWidth(L'W');
+    const SecureEdit* edit = FindSecureEdit(field);
+    SetWindowPos(field, nullptr, 0, 0, 2 * w + 1, 2 * edit->lineHeight, SWP_NOMOVE | SWP_NOZORDER);
+    Type(field, u"WW");
+    const POINT caret = CaretAfterPaint(field);
+    EXPECT_EQ(edit->penX, 2 * w);
+    EXPECT_EQ(edit->penY, 0);
+    EXPECT_EQ(caret.x, 2 * w);
+    EXPECT_EQ(caret.y, 1);
+    DetachSecureEdit(field);
+}
+
 TEST_F(SecureEditWindow, DetachRestoresTheControlAndTwiceIsHarmless) {
     HWND field = AddField();
     SetFocus(field);
