@@ -107,7 +107,8 @@ Status MakeOutputFolder(const char* path, CreatedItemList* list, const FileSyste
     char level[PathBufferSize];
     for (std::size_t i = 0; i < levels.count; ++i) {
         CopyPrefix(path, levels.ends[i], level);
-        if (fileSystem->pathExists(level)) continue;
+        // A file of that name is no folder to go into: creating it fails and says so.
+        if (fileSystem->directoryExists(level)) continue;
         if (!fileSystem->createDirectory(level)) {
             CopyPrefix(path, levels.ends[i], failedLevel);
             return ErrorCannotCreateFile;

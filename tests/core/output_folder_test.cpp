@@ -169,10 +169,12 @@ bool RemoveFromDisk(const char* path) { return diskFolders.erase(path) != 0; }
 bool ExistsOnDisk(const char* path) {
     return diskFolders.count(path) != 0 || diskFiles.count(path) != 0;
 }
+bool DirectoryOnDisk(const char* path) { return diskFolders.count(path) != 0; }
 bool DeleteFromDisk(const char* path) { return diskFiles.erase(path) != 0; }
 
-const FileSystem FakeDisk = {CreateOnDisk,   RemoveFromDisk, nullptr, nullptr, nullptr,
-                             DeleteFromDisk, ExistsOnDisk,   nullptr, nullptr};
+const FileSystem FakeDisk = {CreateOnDisk, RemoveFromDisk, nullptr,      nullptr,
+                             nullptr,      DeleteFromDisk, ExistsOnDisk, DirectoryOnDisk,
+                             nullptr,      nullptr,        false};
 
 std::vector<std::string> ListPaths(const CreatedItemList& list) {
     std::vector<std::string> paths;
@@ -218,10 +220,10 @@ TEST_F(MakeOutputFolderTest, ALevelThatCannotBeMadeNamesItselfAndLeavesTheRestFo
     RollBackCreatedItems(&list, &FakeDisk);
     EXPECT_EQ(diskFolders, before);
 
-    // A file in the way.
+    // A file in the way is named: it is the level that cannot be a folder.
     EXPECT_EQ(MakeOutputFolder("C:\\out\\file.txt\\new", &list, &FakeDisk, failed),
               ErrorCannotCreateFile);
-    EXPECT_STREQ(failed, "C:\\out\\file.txt\\new");
+    EXPECT_STREQ(failed, "C:\\out\\file.txt");
     EXPECT_EQ(list.head, nullptr);
 }
 

@@ -5,14 +5,9 @@
 set -u
 qra=$(realpath "${1:?usage: qra_cli_test.sh QRA}")
 root=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
+source "$(dirname "$0")/check_steps.sh"
+# A full disk's tmpfs, if one was mounted, goes before the folder does.
 trap 'umount "$work/full" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-passed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1; shift
-  if "$@"; then passed=$((passed + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
 status_of() { "$@" >/dev/null 2>&1; echo $?; }
 empty_dir() { [ -d "$1" ] && [ -z "$(ls -A "$1")" ]; }
 
@@ -444,5 +439,4 @@ TABLE
 check "a command's help leaves out the other commands' options" \
   bash -c "! '$qra' list --help | grep -q -- '--stub'"
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -5,14 +5,7 @@
 set -u
 exe=$(realpath "${1:?usage: qra_exe_test.sh QRA.EXE}")
 root=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-passed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1; shift
-  if "$@"; then passed=$((passed + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/check_steps.sh"
 # qra.exe as a command: console output without its carriage returns.
 cat > "$work/qra" <<WRAP
 #!/usr/bin/env bash
@@ -42,5 +35,4 @@ check "qra.exe test" bash -c "'$qra' test --passphrase-file pass a.qra.exe | gre
 check "qra.exe extract into a missing folder" "$qra" extract -C made/out --passphrase-file pass a.qra.exe
 check "qra.exe extracted the tree" diff -r tree made/out/tree
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

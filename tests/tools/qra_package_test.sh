@@ -4,14 +4,7 @@
 # Usage: qra_package_test.sh PACKAGE.deb
 set -u
 package=$(realpath "${1:?usage: qra_package_test.sh PACKAGE.deb}")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-passed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1; shift
-  if "$@"; then passed=$((passed + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/check_steps.sh"
 
 root="$work/root"
 check "the package unpacks" dpkg-deb -x "$package" "$root"
@@ -42,5 +35,4 @@ check "installed qra extract" \
   "$qra" extract -C "$work/out" --passphrase-file ../../home/pass ../photos.qra.exe
 check "extracted as packed" diff -r "$work/home/photos" "$work/out/photos"
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish
