@@ -66,10 +66,17 @@ bool RenameFilePosix(const char* from, const char* to) {
            stat(nativeTo, &status) != 0 && std::rename(nativeFrom, nativeTo) == 0;
 }
 
+// POSIX files have no streams: no file carries a mark and none is written.
+std::size_t ReadNoZoneMark(const char*, uint8_t*, std::size_t) { return 0; }
+
+bool WriteNoZoneMark(const char*, const uint8_t*, std::size_t) { return false; }
+
+bool DeleteNoZoneMark(const char*) { return false; }
+
 }  // namespace
 
 const FileSystem PlatformFileSystem = {
-    CreateDirectoryPosix, RemoveDirectoryPosix,    OpenFileForWritingPosix,
-    WriteBufferedOutput,  CloseBufferedOutputFile, DeleteFilePosix,
-    PathExistsPosix,      DirectoryExistsPosix,    RenameFilePosix,
+    CreateDirectoryPosix,    RemoveDirectoryPosix, OpenFileForWritingPosix, WriteBufferedOutput,
+    CloseBufferedOutputFile, DeleteFilePosix,      PathExistsPosix,         DirectoryExistsPosix,
+    RenameFilePosix,         ReadNoZoneMark,       WriteNoZoneMark,         DeleteNoZoneMark,
 };

@@ -46,6 +46,10 @@ bool Close(OutputFile* file) { return PlatformFileSystem.closeFile(file); }
 bool RenameConverted(const char* from, const char* to) {
     return PlatformFileSystem.renameFile(Converted(from).c_str(), Converted(to).c_str());
 }
+// Files outside Windows have no streams: no mark to read, none to write.
+std::size_t NoZoneMark(const char*, uint8_t*, std::size_t) { return 0; }
+bool CannotWriteZoneMark(const char*, const uint8_t*, std::size_t) { return false; }
+bool NoZoneMarkToDelete(const char*) { return false; }
 
 const FileSystem ConvertingFileSystem = {
     CreateDirectoryConverted,
@@ -57,6 +61,9 @@ const FileSystem ConvertingFileSystem = {
     ExistsConverted,
     DirectoryExistsConverted,
     RenameConverted,
+    NoZoneMark,
+    CannotWriteZoneMark,
+    NoZoneMarkToDelete,
 };
 
 }  // namespace
