@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "tests/core/extraction_harness.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/temp_directory.h"
 
 namespace {
 
@@ -27,10 +29,12 @@ class ZoneMarkTest : public ExtractionTest {
 
     // The marks of the output folder alone, by path below it.
     Marks OutputMarks() const {
+        std::string folder = output;  // the disk's marks have '/' between levels
+        std::replace(folder.begin(), folder.end(), '\\', '/');
         Marks found;
         for (const auto& [path, bytes] : ZoneMarks()) {
-            if (path.compare(0, output.size(), output) == 0) {
-                found[path.substr(output.size())] = bytes;
+            if (path.compare(0, folder.size(), folder) == 0) {
+                found[path.substr(folder.size())] = bytes;
             }
         }
         return found;
@@ -206,5 +210,66 @@ INSTANTIATE_TEST_SUITE_P(
         // Under Wine the user's mark stays at the name while the file moves aside.
         ReplacedFileCase{"WineUnmarkedArchiveFailedRunDeletesNoMark", false, "", true, Intranet}),
     [](const testing::TestParamInfo<ReplacedFileCase>& param) { return param.param.name; });
+
+#ifdef _WIN32
+// The Windows table itself (NT, as Wine reports): the mark is the file's stream, named with the
+// ANSI calls, so a path whose stream name would not fit 260 characters is refused quietly.
+class PlatformZoneMarkTest : public testing::Test {
+   protected:
+    TempDirectory temp;
+
+    std::string FileOfLength(std::size_t length) {
+        const std::string folder = temp.path();
+        const std::string path = folder + std::string(length - folder.size(), 'n');
+        WriteFileBytes(path, ToBytes("x"));
+        return path;
+    }
+
+    std::size_t Read(const std::string& path, uint8_t (&buffer)[ZoneMarkCapacity]) {
+        return PlatformFileSystem.readZoneMark(path.c_str(), buffer, sizeof buffer);
+    }
+};
+
+TEST_F(PlatformZoneMarkTest, WritesReadsAndDeletesTheStream) {
+    const std::string path = temp / "a.txt";
+    WriteFileBytes(path, ToBytes("content"));
+    uint8_t buffer[ZoneMarkCapacity] = {};
+    EXPECT_EQ(Read(path, buffer), 0u);
+    ASSERT_TRUE(PlatformFileSystem.writeZoneMark(
+        path.c_str(), reinterpret_cast<const uint8_t*>(Internet.data()), Internet.size()));
+    ASSERT_EQ(Read(path, buffer), Internet.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), Internet.size()), Internet);
+    EXPECT_EQ(ReadFileBytes(path), ToBytes("content"));  // the file itself is untouched
+    EXPECT_TRUE(PlatformFileSystem.deleteZoneMark(path.c_str()));
+    EXPECT_EQ(Read(path, buffer), 0u);
+    EXPECT_TRUE(PathExists(path));
+}
+
+TEST_F(PlatformZoneMarkTest, LargerMarkIsReportedLargerAndNotRead) {
+    const std::string path = temp / "big";
+    WriteFileBytes(path, ToBytes("x"));
+    const std::string big(ZoneMarkCapacity + 1, 'b');
+    ASSERT_TRUE(PlatformFileSystem.writeZoneMark(
+        path.c_str(), reinterpret_cast<const uint8_t*>(big.data()), big.size()));
+    uint8_t buffer[ZoneMarkCapacity] = {};
+    EXPECT_GT(Read(path, buffer), ZoneMarkCapacity);
+    EXPECT_EQ(buffer[0], 0);
+}
+
+TEST_F(PlatformZoneMarkTest, StreamNameBeyond259CharactersIsRefusedQuietly) {
+    constexpr std::size_t suffixLength = sizeof ":Zone.Identifier" - 1;
+    const std::string fits = FileOfLength(259 - suffixLength);
+    const std::string tooLong = FileOfLength(260 - suffixLength);
+    const uint8_t mark[] = {'m'};
+    uint8_t buffer[ZoneMarkCapacity] = {};
+    EXPECT_TRUE(PlatformFileSystem.writeZoneMark(fits.c_str(), mark, sizeof mark));
+    EXPECT_EQ(Read(fits, buffer), 1u);
+    EXPECT_FALSE(PlatformFileSystem.writeZoneMark(tooLong.c_str(), mark, sizeof mark));
+    EXPECT_EQ(Read(tooLong, buffer), 0u);
+    EXPECT_FALSE(PlatformFileSystem.deleteZoneMark(tooLong.c_str()));
+    // Nothing but the two files and the one mark: no cut-off name was written.
+    EXPECT_EQ(ListTree(temp.path()).size(), 3u);
+}
+#endif
 
 }  // namespace
