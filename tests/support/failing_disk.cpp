@@ -10,9 +10,23 @@ DiskFaultCounts TheCounts;
 long InjectedEver = 0;
 std::map<std::string, std::string> TheMarks;
 
+// A mark belongs to a file, whatever the spelling of its path: '\\' or '/', doubled separators
+// and "." levels name the same file.
 std::string MarkKey(const char* path) {
-    std::string key = path;
-    std::replace(key.begin(), key.end(), '\\', '/');
+    std::string spelled = path;
+    std::replace(spelled.begin(), spelled.end(), '\\', '/');
+    std::string key = spelled.compare(0, 1, "/") == 0 ? "/" : "";
+    std::size_t start = 0;
+    while (start <= spelled.size()) {
+        std::size_t end = spelled.find('/', start);
+        if (end == std::string::npos) end = spelled.size();
+        const std::string level = spelled.substr(start, end - start);
+        if (!level.empty() && level != ".") {
+            if (!key.empty() && key.back() != '/') key += '/';
+            key += level;
+        }
+        start = end + 1;
+    }
     return key;
 }
 
