@@ -6,7 +6,10 @@
 
 #include <algorithm>
 
+#include "resources/resource_ids.h"
 #include "tests/e2e/e2e_fixture.h"
+#include "tests/e2e/window_control.h"
+#include "tests/win/support/gui_support.h"
 #include "tools/qra/commands.h"
 #include "tools/qra/options.h"
 
@@ -113,10 +116,21 @@ class ZoneMarkOfAFailedRun : public ZoneMark {};
 
 TEST_P(ZoneMarkOfAFailedRun, LeavesNoMarkBehind) {
     const MarkCase& c = GetParam();
-    const ArchiveFiles archive = MakeSampleArchive("bin", c.layout, c.program);
+    // The sample tree, then noise whose end no longer decrypts: by then every file of the tree
+    // has been written and marked.
+    MakeFolders(At("source"));
+    sampleTree = MakeSampleTree(At("source"), Program());
+    WriteBytes(At("source\\tail.bin"), NoiseBytes(5, 400000));
+    MakeFolders(At("bin"));
+    ArchivePlan plan;
+    plan.stub = Program(c.program);
+    plan.outputStem = At("bin\\sample");
+    plan.layout = c.layout;
+    plan.paths = {sampleTree, At("source\\tail.bin")};
+    const ArchiveFiles archive = CreateArchive(plan);
     ASSERT_FALSE(archive.executable.empty());
     const std::string dataFile = archive.dataFile.empty() ? archive.executable : archive.dataFile;
-    DamageArchiveData(dataFile, 0.97);  // late: most files are written and marked first
+    DamageArchiveData(dataFile, 0.97);
     const std::vector<std::string> before = MarkArchive(archive, c.markOn);
 
     ProgramRun run(archive.executable);
@@ -134,6 +148,44 @@ INSTANTIATE_TEST_SUITE_P(
                              MarkOn::DataFile},
                     MarkCase{"Decoder", Layout::Decoder, "ZEMqra.exe", MarkOn::DataFile}),
     [](const testing::TestParamInfo<MarkCase>& param) { return param.param.name; });
+
+// A file saved under another name in the Save-As dialog of a clash is marked there; the user's
+// file that kept its name is left as it was, unmarked.
+class ZoneMarkOfANewName : public EndToEndTest {};
+
+TEST_F(ZoneMarkOfANewName, FileSavedUnderAnotherNameIsMarked) {
+    MakeFolders(At("source"));
+    WriteText(At("source\\report.txt"), "from the archive\r\n");
+    MakeFolders(At("bin"));
+    ArchivePlan plan;
+    plan.stub = Program();
+    plan.outputStem = At("bin\\clash");
+    plan.paths = {At("source\\report.txt")};
+    const ArchiveFiles archive = CreateArchive(plan);
+    ASSERT_FALSE(archive.executable.empty());
+    WriteText(MarkOf(archive.executable), InternetZone);
+    MakeFolders(At("out"));
+    WriteText(At("out\\report.txt"), "the user's\r\n");
+
+    ProgramRun run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("out"));
+    SubmitPassphrase(dialog, SamplePassphraseUnits);
+    HWND saveAs = run.WaitForDialog(SaveAsCaption);
+    ASSERT_NE(saveAs, nullptr) << run.VisibleCaptions();
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(SaveDialogNameField(saveAs)) == "report.txt"; }));
+    SetTextOf(SaveDialogNameField(saveAs), "summary.txt");
+    PressButton(saveAs, IDOK);
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+
+    EXPECT_EQ(
+        Sorted(ListTree(At("out"))),
+        (std::vector<std::string>{"report.txt", "summary.txt", "summary.txt:Zone.Identifier"}));
+    EXPECT_EQ(ReadText(At("out\\summary.txt")), "from the archive\r\n");
+    EXPECT_EQ(ReadText(MarkOf(At("out\\summary.txt"))), InternetZone);
+    EXPECT_EQ(ReadText(At("out\\report.txt")), "the user's\r\n");
+}
 
 // qra on Windows takes the mark along as the program does.
 class ZoneMarkThroughQra : public EndToEndTest {};
