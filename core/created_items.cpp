@@ -72,6 +72,7 @@ bool PushItem(CreatedItemList* list, const char* path, bool isDirectory, const c
     item->path = copy;
     item->isDirectory = isDirectory;
     item->movedAsidePath = asideCopy;
+    item->zoneMarked = false;
     item->next = list->head;
     list->head = item;
     return true;
@@ -117,7 +118,10 @@ void RollBackCreatedItems(CreatedItemList* list, const FileSystem* fileSystem) {
         } else if (item->isDirectory) {
             fileSystem->removeDirectory(item->path);
         } else {
-            fileSystem->deleteFile(item->path);
+            // A file that cannot be deleted keeps its mark.
+            if (fileSystem->deleteFile(item->path) && item->zoneMarked) {
+                fileSystem->deleteZoneMark(item->path);
+            }
         }
         FreeItem(item);
     }

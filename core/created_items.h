@@ -10,6 +10,7 @@ struct CreatedItem {
     char* path;            // full path exactly as created; a heap copy owned by the node
     bool isDirectory;      // true for a directory, false for a file
     char* movedAsidePath;  // set for a file of the user's that was moved aside from `path`
+    bool zoneMarked;       // this run wrote (or tried to write) the file's Zone.Identifier
     CreatedItem* next;     // the next older item, or null
 };
 
@@ -33,7 +34,9 @@ Status MoveAsideExistingFile(CreatedItemList* list, const char* path,
 
 // Deletes every item, newest first: files are deleted and directories removed (only an empty
 // directory goes), every failure ignored. Each path is overwritten with zeros before it is
-// freed; the list is empty afterwards. A file moved aside is moved back to its place.
+// freed; the list is empty afterwards. A file moved aside is moved back to its place. The mark
+// this run gave a file is deleted with it (where a stream is a file of its own, as under Wine,
+// it would stay); no other mark is touched.
 void RollBackCreatedItems(CreatedItemList* list,
                           const FileSystem* fileSystem = &PlatformFileSystem);
 

@@ -115,8 +115,11 @@ Status RunDecode(HWND progressWindow, void* context) {
         job->createdItems = &created;
         status = MakeFolderForOutput(job, outputDirectory);
         if (status == StatusOk) {
+            // A decoder's own mark stands in for a data file that has none.
+            char executable[PathBufferSize + 1] = {};
+            GetModuleFileNameA(nullptr, executable, sizeof executable);
             status = RunExtraction(&trailer, keySchedule, &created, archivePath, outputDirectory,
-                                   HandleStatusEvent, job);
+                                   HandleStatusEvent, job, &PlatformFileSystem, executable);
         }
         if (status != StatusOk) {
             RollBackCreatedItems(&created);

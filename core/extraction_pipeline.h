@@ -11,6 +11,7 @@
 #include "core/file_system.h"
 #include "core/status_codes.h"
 #include "core/status_event.h"
+#include "core/zone_mark.h"
 #include "crypto/cast5.h"
 
 // Bytes of the name field: a name of up to 262 bytes and its terminating zero.
@@ -41,6 +42,7 @@ struct ExtractionPipeline {
     CreatedItemList* createdItems;    // everything created in this run
     char outputPath[PathBufferSize];  // path of outputFile, named when writing it fails
     const FileSystem* fileSystem;     // where directories and files are made
+    const ZoneMark* zoneMark;         // the archive's mark for every file made, or null
 
     // Shared
     StatusHandler handler;    // receives every StatusEvent

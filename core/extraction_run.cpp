@@ -41,7 +41,7 @@ void SendFinalProgress(ExtractionPipeline* pipeline) {
 Status RunExtraction(const ArchiveTrailer* trailer, const Cast5Context* keySchedule,
                      CreatedItemList* createdItems, const char* archivePath,
                      const char* outputDirectory, StatusHandler handler, void* handlerContext,
-                     const FileSystem* fileSystem) {
+                     const FileSystem* fileSystem, const char* executablePath) {
     ExtractionPipeline pipeline{};
     pipeline.handler = handler;
     pipeline.handlerContext = handlerContext;
@@ -66,6 +66,8 @@ Status RunExtraction(const ArchiveTrailer* trailer, const Cast5Context* keySched
     pipeline.outputDirectory = outputDirectory;
     pipeline.createdItems = createdItems;
     pipeline.fileSystem = fileSystem;
+    const ZoneMark zoneMark = ReadArchiveZoneMark(fileSystem, archivePath, executablePath);
+    pipeline.zoneMark = &zoneMark;
 
     Status ending = InflatePayload(&pipeline);
     // A stream that ends inside a record leaves a file short or an item missing.

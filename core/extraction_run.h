@@ -22,8 +22,11 @@
 //   inflate, or ends inside a record;
 // - ErrorOutOfMemory: zlib cannot allocate its state.
 // Every run that got as far as reading ends with EventProgress done = total = dataLength, its
-// answer ignored.
+// answer ignored. Every file the run creates carries the Zone.Identifier mark of the archive
+// file, or when it has none that of executablePath (the decoder the user started; null when
+// the archive is the executable itself).
 Status RunExtraction(const ArchiveTrailer* trailer, const Cast5Context* keySchedule,
                      CreatedItemList* createdItems, const char* archivePath,
                      const char* outputDirectory, StatusHandler handler, void* handlerContext,
-                     const FileSystem* fileSystem = &PlatformFileSystem);
+                     const FileSystem* fileSystem = &PlatformFileSystem,
+                     const char* executablePath = nullptr);

@@ -42,6 +42,19 @@ struct FileSystem {
     // True when a device name (CON, aux.c, COM1.log) opens the device rather than a file, as on
     // Windows; elsewhere such a name is a file like any other.
     bool reservesDeviceNames;
+
+    // The mark a download carries: the Zone.Identifier stream of a file. Where there are no
+    // streams (Windows 95/98/Me, FAT, POSIX) a file has no mark and none can be written.
+    //
+    // Reads the mark of the file at path into buffer and returns its size in bytes; a number
+    // above capacity (buffer untouched) when it is larger; 0 when the file has no mark or it
+    // cannot be read.
+    std::size_t (*readZoneMark)(const char* path, uint8_t* buffer, std::size_t capacity);
+    // Gives the file at path the mark `bytes`, replacing any it had; true only when every byte
+    // was written. A failed write may leave part of it: deleteZoneMark removes that.
+    bool (*writeZoneMark)(const char* path, const uint8_t* bytes, std::size_t count);
+    // Removes the mark of the file at path, leaving the file; false when there was none.
+    bool (*deleteZoneMark)(const char* path);
 };
 
 // The table of the platform the program was built for: the ANSI Win32 calls on Windows,

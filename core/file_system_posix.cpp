@@ -74,12 +74,29 @@ bool NameAsSeenPosix(const char* name, char* text, std::size_t size) {
     return true;
 }
 
+// POSIX files have no streams: no file carries a mark and none is written.
+std::size_t ReadNoZoneMark(const char*, uint8_t*, std::size_t) { return 0; }
+
+bool WriteNoZoneMark(const char*, const uint8_t*, std::size_t) { return false; }
+
+bool DeleteNoZoneMark(const char*) { return false; }
+
 }  // namespace
 
 // Device names are Windows' rule: here "aux.c" is a file.
 const FileSystem PlatformFileSystem = {
-    CreateDirectoryPosix, RemoveDirectoryPosix,    OpenFileForWritingPosix,
-    WriteBufferedOutput,  CloseBufferedOutputFile, DeleteFilePosix,
-    PathExistsPosix,      DirectoryExistsPosix,    RenameFilePosix,
-    NameAsSeenPosix,      false,
+    CreateDirectoryPosix,
+    RemoveDirectoryPosix,
+    OpenFileForWritingPosix,
+    WriteBufferedOutput,
+    CloseBufferedOutputFile,
+    DeleteFilePosix,
+    PathExistsPosix,
+    DirectoryExistsPosix,
+    RenameFilePosix,
+    NameAsSeenPosix,
+    false,
+    ReadNoZoneMark,
+    WriteNoZoneMark,
+    DeleteNoZoneMark,
 };

@@ -1,5 +1,10 @@
+#include <io.h>
 #include <windows.h>
 
+#include <cstdio>
+#include <cstring>
+
+#include "core/archive_trailer.h"
 #include "core/buffered_output_file.h"
 #include "core/file_system.h"
 #include "crypto/secure_wipe.h"
@@ -106,12 +111,78 @@ bool NameAsSeenWin32(const char* name, char* text, std::size_t size) {
     return true;
 }
 
+// Streams belong to the NT family; on Windows 95/98/Me a name with ':' is not even valid.
+bool SystemHasStreams() {
+    static const bool hasStreams = [] {
+        OSVERSIONINFOA version = {};
+        version.dwOSVersionInfoSize = sizeof version;
+        return GetVersionExA(&version) != FALSE && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
+    }();
+    return hasStreams;
+}
+
+// "PATH:Zone.Identifier"; false when it does not fit the ANSI calls' 260 characters (such a
+// file then goes unmarked: the ANSI calls cannot name its stream).
+bool ZoneStreamName(const char* path, char (&stream)[PathBufferSize]) {
+    static const char suffix[] = ":Zone.Identifier";
+    const std::size_t length = std::strlen(path);
+    if (!SystemHasStreams() || length + sizeof suffix > sizeof stream) return false;
+    std::memcpy(stream, path, length);
+    std::memcpy(stream + length, suffix, sizeof suffix);
+    return true;
+}
+
+// Through the C runtime, like the output files: no calls beyond those the program imports.
+std::size_t ReadZoneMarkWin32(const char* path, uint8_t* buffer, std::size_t capacity) {
+    char stream[PathBufferSize];
+    if (!ZoneStreamName(path, stream)) return 0;
+    std::FILE* file = std::fopen(stream, "rb");
+    if (file == nullptr) return 0;
+    const long long length = _filelengthi64(_fileno(file));
+    std::size_t size = 0;
+    if (length > 0 && static_cast<unsigned long long>(length) > capacity) {
+        size = capacity + 1;  // too large to take: the caller needs to know only that
+    } else if (length > 0) {
+        size = static_cast<std::size_t>(length);
+        if (std::fread(buffer, 1, size, file) != size) size = 0;  // never a part of it
+    }
+    std::fclose(file);
+    return size;
+}
+
+bool WriteZoneMarkWin32(const char* path, const uint8_t* bytes, std::size_t count) {
+    char stream[PathBufferSize];
+    if (!ZoneStreamName(path, stream)) return false;
+    std::FILE* file = std::fopen(stream, "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(bytes, 1, count, file) == count;
+    // Flushed on its own: Wine's fclose drops the error of its last write.
+    const bool flushed = std::fflush(file) == 0;
+    const bool closed = std::fclose(file) == 0;
+    return written && flushed && closed;
+}
+
+bool DeleteZoneMarkWin32(const char* path) {
+    char stream[PathBufferSize];
+    return ZoneStreamName(path, stream) && DeleteFileA(stream) != FALSE;
+}
+
 }  // namespace
 
 // Output files are the C runtime's buffered streams (ANSI paths as they are).
 const FileSystem PlatformFileSystem = {
-    CreateDirectoryWin32, RemoveDirectoryWin32,    OpenBufferedOutputFile,
-    WriteBufferedOutput,  CloseBufferedOutputFile, DeleteFileWin32,
-    PathExistsWin32,      DirectoryExistsWin32,    RenameFileWin32,
-    NameAsSeenWin32,      true,
+    CreateDirectoryWin32,
+    RemoveDirectoryWin32,
+    OpenBufferedOutputFile,
+    WriteBufferedOutput,
+    CloseBufferedOutputFile,
+    DeleteFileWin32,
+    PathExistsWin32,
+    DirectoryExistsWin32,
+    RenameFileWin32,
+    NameAsSeenWin32,
+    true,
+    ReadZoneMarkWin32,
+    WriteZoneMarkWin32,
+    DeleteZoneMarkWin32,
 };

@@ -3,9 +3,14 @@
 #include <cstring>
 
 #include "core/record_name.h"
+#include "core/zone_mark.h"
 #include "crypto/secure_wipe.h"
 
 namespace {
+
+void MarkClosedFile(ExtractionPipeline* pipeline, const char* path) {
+    MarkCreatedFile(pipeline->fileSystem, pipeline->zoneMark, pipeline->createdItems, path);
+}
 
 void SetSizeByte(ExtractionPipeline* pipeline, uint8_t byte) {
     const unsigned shift = static_cast<unsigned>(pipeline->headerCount) * 8;
@@ -28,7 +33,9 @@ void WriteContentBytes(const uint8_t* bytes, std::size_t count, ExtractionPipeli
     // Buffered bytes reach the disk only now: a full disk shows here.
     if (!pipeline->fileSystem->closeFile(file)) {
         FailPipeline(pipeline, ErrorCannotCreateFile, pipeline->outputPath);
+        return;
     }
+    MarkClosedFile(pipeline, pipeline->outputPath);
 }
 
 Status AnnounceItem(ExtractionPipeline* pipeline, const char* path) {
@@ -114,7 +121,11 @@ void CreateFileItem(ExtractionPipeline* pipeline, const char* path, bool nameRes
     }
     pipeline->headerCount = 0;
     if (pipeline->recordSize == 0) {
-        if (!fileSystem->closeFile(file)) FailPipeline(pipeline, ErrorCannotCreateFile, chosenPath);
+        if (!fileSystem->closeFile(file)) {
+            FailPipeline(pipeline, ErrorCannotCreateFile, chosenPath);
+            return;
+        }
+        MarkClosedFile(pipeline, chosenPath);
         return;
     }
     pipeline->outputFile = file;
@@ -211,5 +222,8 @@ void CloseUnfinishedOutputFile(ExtractionPipeline* pipeline) {
     pipeline->outputFile = nullptr;
     if (!pipeline->fileSystem->closeFile(file)) {
         FailPipeline(pipeline, ErrorCannotCreateFile, pipeline->outputPath);
+        return;
     }
+    // Short as it is, it may stay where the caller keeps what a run made: marked like the rest.
+    MarkClosedFile(pipeline, pipeline->outputPath);
 }

@@ -23,6 +23,7 @@ constexpr unsigned SizeFieldBytes = 8;
 //   answer becomes the run's status;
 // - every directory this run creates and every file it opens goes on createdItems; a
 //   directory that was there already is not recorded;
+// - each file, once closed, gets the pipeline's zoneMark (MarkCreatedFile);
 // - failures set the status and send EventError:
 //   ErrorBufferTooSmall (the record name): output directory + name reach 260 characters, or
 //     the name does not end within the 263-byte name field;

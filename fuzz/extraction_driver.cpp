@@ -1,16 +1,47 @@
 #include "fuzz/extraction_driver.h"
 
 #include <cstring>
+#include <map>
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/injection_guard.h"
 #include "fuzz/payload_model.h"
 #include "fuzz/scratch_root.h"
+#include "tests/support/failing_disk.h"
 
 namespace {
 
 bool Inside(const std::string& folder, const char* path) {
     return std::strncmp(path, folder.c_str(), folder.size()) == 0;
+}
+
+// The failing disk's marks in the output folder, by path below it.
+std::map<std::string, std::string> OutputMarks(const std::string& output) {
+    std::map<std::string, std::string> found;
+    for (const auto& [path, bytes] : ZoneMarks()) {
+        if (path.compare(0, output.size(), output) == 0) found[path.substr(output.size())] = bytes;
+    }
+    return found;
+}
+
+void RequireEveryFileMarked(const TreeSnapshot& tree, const std::string& output,
+                            const std::string& mark) {
+    std::map<std::string, std::string> expected;
+    for (const auto& [path, entry] : tree) {
+        if (!entry.isDirectory) expected[path] = mark;
+    }
+    Require(OutputMarks(output) == expected, "the files of a marked archive are not all marked",
+            [&] {
+                std::string difference;
+                const std::map<std::string, std::string> marks = OutputMarks(output);
+                for (const auto& [path, bytes] : marks) {
+                    if (expected.count(path) == 0) difference += "+ " + path + "\n";
+                }
+                for (const auto& [path, bytes] : expected) {
+                    if (marks.count(path) == 0) difference += "- " + path + "\n";
+                }
+                return difference;
+            });
 }
 
 }  // namespace
@@ -61,11 +92,15 @@ void FinishFuzzRun(Status status, const FuzzRun& run, const PayloadModel* expect
                 "a failed run without exactly one error naming its status", [&] {
                     return std::to_string(status) + ", " + std::to_string(run.errors) + " errors";
                 });
-        RollBackCreatedItems(run.created);
+        RollBackCreatedItems(run.created, run.fileSystem);
         scratch.RequireOutputEmpty("a failed run left something in the output folder");
+        Require(OutputMarks(scratch.output()).empty(), "a failed run left a mark behind");
     } else {
         Require(run.errors == 0, "a successful run reported an error");
-        DropCreatedItems(run.created);
+        DropCreatedItems(run.created, run.fileSystem);
+        if (!run.zoneMark.empty()) {
+            RequireEveryFileMarked(scratch.OutputTree(), scratch.output(), run.zoneMark);
+        }
         if (expected != nullptr) {
             Require(expected->complete && expected->writable,
                     "a run succeeded that could not have");
@@ -78,4 +113,5 @@ void FinishFuzzRun(Status status, const FuzzRun& run, const PayloadModel* expect
     }
     scratch.RequireOutsideUnchanged();
     scratch.ClearOutput();
+    ClearZoneMarks();
 }

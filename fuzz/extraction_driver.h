@@ -24,6 +24,7 @@ struct FuzzRun {
     std::string lastErrorSubject;
     bool cancelled = false;                       // the cancel was given
     std::vector<std::string> acceptedCollisions;  // proposed paths answered with a go-ahead
+    std::string zoneMark;  // the mark every file of a successful run carries; empty: none
 };
 
 // The StatusHandler of the targets; context is a FuzzRun.
@@ -33,4 +34,6 @@ Status HandleFuzzEvent(const StatusEvent* event, void* context);
 // empty, with one EventError unless the run was stopped by an answer; a success is dropped and
 // must leave exactly `expected` (when given). Nothing outside the output folder may change. The
 // output folder is emptied for the next input. Tallies the cancel for the injection guard.
+// With a zoneMark, every file a successful run leaves carries it on the failing disk, no folder
+// does, and a failed run leaves no mark in the output folder; the disk's marks are cleared.
 void FinishFuzzRun(Status status, const FuzzRun& run, const struct PayloadModel* expected);

@@ -3,6 +3,7 @@
 // may have room for only so many bytes. A failed run, rolled back, leaves the output folder
 // empty; a successful one leaves exactly the records' tree; a run that reaches the file the
 // disk has no room for fails there, naming it; nothing outside the output folder ever changes.
+// Every file carries the archive's Zone.Identifier mark, and a rollback takes the marks too.
 // The injection guard fails a fuzzing run in which the disk never refused a write or no cancel
 // was ever given (the seeds "disk-full" and "cancel" make both happen).
 
@@ -11,6 +12,7 @@
 
 #include "core/extraction_pipeline.h"
 #include "core/payload_writer.h"
+#include "core/zone_mark.h"
 #include "crypto/secure_wipe.h"
 #include "fuzz/extraction_driver.h"
 #include "fuzz/fuzz_check.h"
@@ -75,6 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     pipeline.handler = HandleFuzzEvent;
     pipeline.handlerContext = &run;
     pipeline.archivePath = "archive";
+    static const char mark[] = "[ZoneTransfer]\r\nZoneId=3\r\n";
+    ZoneMark zoneMark{};
+    zoneMark.size = sizeof mark - 1;
+    std::memcpy(zoneMark.bytes, mark, zoneMark.size);
+    pipeline.zoneMark = &zoneMark;
+    run.zoneMark = mark;
     for (std::size_t i = 0; i < payloadSize; ++i) WritePayloadByte(payload[i], &pipeline);
     // The end of the stream, as RunExtraction ends it.
     if (!PayloadAtRecordBoundary(&pipeline)) {

@@ -62,6 +62,7 @@ RecordedEvent RecordingHandler::OnlyError() const {
 ExtractionTest::ExtractionTest() : output(temp / "out/") {
     MakeDirectory(output);
     PlanDiskFaults(DiskFaultPlan{});
+    ClearZoneMarks();
 }
 
 ExtractionTest::~ExtractionTest() { DropCreatedItems(&created); }

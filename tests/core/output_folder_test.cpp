@@ -172,9 +172,10 @@ bool ExistsOnDisk(const char* path) {
 bool DirectoryOnDisk(const char* path) { return diskFolders.count(path) != 0; }
 bool DeleteFromDisk(const char* path) { return diskFiles.erase(path) != 0; }
 
-const FileSystem FakeDisk = {CreateOnDisk, RemoveFromDisk, nullptr,      nullptr,
-                             nullptr,      DeleteFromDisk, ExistsOnDisk, DirectoryOnDisk,
-                             nullptr,      nullptr,        false};
+// Folders only: no file is opened, written or marked.
+const FileSystem FakeDisk = {CreateOnDisk,   RemoveFromDisk, nullptr,         nullptr, nullptr,
+                             DeleteFromDisk, ExistsOnDisk,   DirectoryOnDisk, nullptr, nullptr,
+                             false,          nullptr,        nullptr,         nullptr};
 
 std::vector<std::string> ListPaths(const CreatedItemList& list) {
     std::vector<std::string> paths;

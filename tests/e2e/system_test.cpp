@@ -269,4 +269,34 @@ INSTANTIATE_TEST_SUITE_P(
                                   "ZEMqra-stop.exe", "a\xC2\x82z", ShiftJisCharset, "a\x82z"}),
     [](const testing::TestParamInfo<Windows98Case>& param) { return param.param.name; });
 
+// Windows 98 has no streams: the files of a marked archive come out as they are, and nothing
+// is said about it.
+class Windows98ZoneMark : public EndToEndTest, public testing::WithParamInterface<Layout> {};
+
+TEST_P(Windows98ZoneMark, WritesNoStreams) {
+    const ArchiveFiles archive = MakeSampleArchive("bin", GetParam());
+    ASSERT_FALSE(archive.executable.empty());
+    const std::string dataFile = archive.dataFile.empty() ? archive.executable : archive.dataFile;
+    WriteText(dataFile + ":Zone.Identifier", "[ZoneTransfer]\r\nZoneId=3\r\n");
+    WriteText(archive.executable + ":Zone.Identifier", "[ZoneTransfer]\r\nZoneId=3\r\n");
+    const WineAppSetting windows98(archive.executable, "", "Version", "win98");
+    ASSERT_TRUE(windows98.set());
+
+    ProgramRun run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    TypeBytes(GetDlgItem(dialog, IDC_PASSPHRASE_FIELD),
+              "Gr\xFC\xDF"
+              "e aus Z\xFCrich, 42!");
+    PressButton(dialog, IDOK);
+    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus) << run.VisibleCaptions();
+    EXPECT_TRUE(SameTree(sampleTree, At("bin\\payload")));  // no NAME:Zone.Identifier beside
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLayouts, Windows98ZoneMark,
+                         testing::Values(Layout::SelfContained, Layout::Decoder),
+                         [](const testing::TestParamInfo<Layout>& param) {
+                             return param.param == Layout::Decoder ? "Decoder" : "SelfContained";
+                         });
+
 }  // namespace

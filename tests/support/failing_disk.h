@@ -6,6 +6,8 @@
 // table's functions carry no context.
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "core/file_system.h"
 
@@ -18,6 +20,8 @@ enum DiskCall : unsigned {
     DiskCloseFile = 1u << 4,
     DiskDeleteFile = 1u << 5,
     DiskRenameFile = 1u << 6,
+    DiskWriteZoneMark = 1u << 7,  // a failing one writes half the mark
+    DiskDeleteZoneMark = 1u << 8,
 };
 // The calls by which an extraction goes forward; the ones left out are those of a rollback.
 constexpr unsigned DiskCallsOfARun =
@@ -34,6 +38,9 @@ struct DiskFaultPlan {
     long failBytesFrom = -1;
     // Every call of these kinds fails.
     unsigned failEveryCall = 0;
+    // Marks go with their files when they are renamed or deleted, as streams do on NTFS;
+    // false: they stay where they are, as under Wine, where a stream is a file of its own.
+    bool marksFollowFiles = false;
 };
 
 struct DiskFaultCounts {
@@ -48,5 +55,11 @@ const DiskFaultCounts& DiskFaultsSoFar();
 // Calls made to fail since the process started, over every plan: what a table's guard
 // compares before and after.
 long DiskFaultsInjectedEver();
+
+// The disk's Zone.Identifier marks. The platform under the tests has no streams, so the
+// failing disk keeps them itself, by path ('/' between levels).
+void GiveZoneMark(const std::string& path, const std::string& bytes);
+const std::map<std::string, std::string>& ZoneMarks();
+void ClearZoneMarks();
 
 extern const FileSystem FailingDisk;

@@ -206,7 +206,7 @@ check "a missing --stub is named" \
 # On a terminal (a pty through script(1)): a progress line redrawn in place, erased before a
 # message, and a summary after success; nothing of it with -q or when stderr is not a terminal.
 mkdir -p bigtree/inner && head -c 20000000 /dev/urandom > bigtree/inner/big.bin && : > bigtree/empty
-check "create a large archive" "$qra" create -o big.qra.exe --level 0 --iterations 5 --passphrase-file pass bigtree
+check "create a large archive" "$qra" create -o big.qra.exe --stub stub.exe --level 0 --iterations 5 --passphrase-file pass bigtree
 python3 -c "
 d = bytearray(open('big.qra.exe', 'rb').read()); d[len(d) // 2] ^= 1; open('bigbad.qra.exe', 'wb').write(d)"
 on_terminal() { script -q -e -c "$*" /dev/null > terminal.txt; }
@@ -336,7 +336,7 @@ for signal in SIGINT SIGTERM SIGHUP; do
 done
 # A signal during create leaves no half-written archive (the writer's NAME.partial).
 code=$(cancel_run SIGINT big2.qra.exe.partial \
-       "$qra" create -o big2.qra.exe --level 0 --iterations 5 --passphrase-file pass bigtree)
+       "$qra" create -o big2.qra.exe --stub stub.exe --level 0 --iterations 5 --passphrase-file pass bigtree)
 if [ "$code" != 0 ]; then
   check "create, SIGINT: qra ends by the signal (exit code $code)" test "$code" = -2
   check "create, SIGINT: no half-written archive" test ! -e big2.qra.exe.partial -a ! -e big2.qra.exe

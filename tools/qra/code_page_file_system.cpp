@@ -48,6 +48,10 @@ bool Close(OutputFile* file) { return PlatformFileSystem.closeFile(file); }
 bool RenameConverted(const char* from, const char* to) {
     return PlatformFileSystem.renameFile(Converted(from).c_str(), Converted(to).c_str());
 }
+// Files outside Windows have no streams: no mark to read, none to write.
+std::size_t NoZoneMark(const char*, uint8_t*, std::size_t) { return 0; }
+bool CannotWriteZoneMark(const char*, const uint8_t*, std::size_t) { return false; }
+bool NoZoneMarkToDelete(const char*) { return false; }
 
 // The name as iconv turns it into the UTF-8 the system sees: a stored byte that is no dot or
 // separator may become one (code page 500), and one that looks like '\\' may be part of a
@@ -72,6 +76,9 @@ const FileSystem ConvertingFileSystem = {
     RenameConverted,
     NameAsSeenConverted,
     false,
+    NoZoneMark,
+    CannotWriteZoneMark,
+    NoZoneMarkToDelete,
 };
 
 }  // namespace

@@ -52,10 +52,23 @@ std::size_t PretendWrite(OutputFile*, const uint8_t*, std::size_t count) {
 bool PretendClose(OutputFile*) { return true; }
 bool NothingExists(const char*) { return false; }
 bool PretendRename(const char*, const char*) { return true; }
+std::size_t NoMark(const char*, uint8_t*, std::size_t) { return 0; }  // nothing to pass on
+bool PretendMark(const char*, const uint8_t*, std::size_t) { return true; }
 
-const FileSystem DiscardingFileSystem = {
-    PretendCreateDirectory, PretendRemove, PretendOpen,   PretendWrite, PretendClose, PretendRemove,
-    NothingExists,          NothingExists, PretendRename, nullptr,      false};
+const FileSystem DiscardingFileSystem = {PretendCreateDirectory,
+                                         PretendRemove,
+                                         PretendOpen,
+                                         PretendWrite,
+                                         PretendClose,
+                                         PretendRemove,
+                                         NothingExists,
+                                         NothingExists,
+                                         PretendRename,
+                                         nullptr,
+                                         false,
+                                         NoMark,
+                                         PretendMark,
+                                         PretendRemove};
 
 struct RunContext {
     const Options* options;
@@ -354,8 +367,10 @@ int RunExtract(const Options& options) {
     run.created = &created;
     run.fileSystem = fileSystem;
     if (run.listing && options.longListing) std::fputs(ListingHeader().c_str(), stdout);
-    const Status status = RunExtraction(&trailer, key, &created, archivePath,
-                                        outputDirectory.c_str(), HandleToolEvent, &run, fileSystem);
+    // The archive named may be a decoder: its mark stands in for a data file that has none.
+    const Status status =
+        RunExtraction(&trailer, key, &created, archivePath, outputDirectory.c_str(),
+                      HandleToolEvent, &run, fileSystem, archive.c_str());
     ReleaseKeySchedule(key);
     std::fputs(ProgressErase(&run.meter).c_str(), stderr);
     if (status != 0) {
