@@ -12,7 +12,7 @@
 #include "tests/e2e/window_control.h"
 #include "tests/e2e/wine_app_setting.h"
 #include "tests/win/support/gui_support.h"
-#include "tests/win/support/real_keys.h"
+#include "tests/win/support/real_input.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ TEST_P(ProgressKeys, AltF4DuringTheExtractionCancelsAndLeavesNothing) {
     HWND progress = run.FindDialog(ProgressCaption);
     ASSERT_NE(progress, nullptr) << run.VisibleCaptions();
     ASSERT_TRUE(BringToForeground(progress));
-    PressKeys({VK_MENU, VK_F4});
+    PressChord({VK_MENU, VK_F4});
     // Gone from the screen at once; the run winds up and removes what it wrote.
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(progress); }, 5000));
     EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
@@ -113,7 +113,7 @@ TEST_P(ProgressKeys, TwoEntersOnThePassphraseDialogStillExtract) {
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     TypePassphrase(dialog);
     ASSERT_TRUE(BringToForeground(dialog));
-    PressKeys({VK_RETURN});
+    PressChord({VK_RETURN});
     Sleep(150);
     // On a loaded machine the check may take longer: the second Enter is meant for whatever
     // comes next, the progress dialog while it extracts.
@@ -122,7 +122,7 @@ TEST_P(ProgressKeys, TwoEntersOnThePassphraseDialogStillExtract) {
     ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == progress; }, 5000))
         << run.VisibleCaptions();
     ASSERT_FALSE(run.HasEnded()) << "the extraction ended before the second Enter";
-    PressKeys({VK_RETURN});
+    PressChord({VK_RETURN});
 
     EXPECT_EQ(run.WaitForExit(60000), ProgramExitStatus);
     EXPECT_TRUE(SameTree(At("source\\large"), At("bin\\large")));
@@ -158,16 +158,16 @@ TEST_F(PassphraseKeys, MnemonicsAndEnterDoWhatTheyShow) {
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     TypeUnits(GetDlgItem(dialog, IDC_PASSPHRASE_FIELD), SamplePassphraseUnits);
     ASSERT_TRUE(BringToForeground(dialog));
-    PressKeys({VK_MENU, 'O'});
+    PressChord({VK_MENU, 'O'});
     EXPECT_TRUE(FocusReaches(dialog, IDC_OUTPUT_DIRECTORY));
-    PressKeys({VK_MENU, 'P'});
+    PressChord({VK_MENU, 'P'});
     ASSERT_TRUE(FocusReaches(dialog, IDC_PASSPHRASE_FIELD));
     EXPECT_EQ(IconLabelText(run.process(), GetDlgItem(dialog, IDC_PASSPHRASE_PROMPT)),
               EnterPrompt);  // not submitted
 
-    PressKeys({VK_SHIFT, VK_TAB});
+    PressChord({VK_SHIFT, VK_TAB});
     ASSERT_TRUE(FocusReaches(dialog, IDC_BROWSE));
-    PressKeys({VK_RETURN});
+    PressChord({VK_RETURN});
     HWND browser = nullptr;
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -183,9 +183,9 @@ TEST_F(PassphraseKeys, MnemonicsAndEnterDoWhatTheyShow) {
 
     SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("out"));
     ASSERT_TRUE(BringToForeground(dialog));
-    PressKeys({VK_MENU, 'P'});
+    PressChord({VK_MENU, 'P'});
     ASSERT_TRUE(FocusReaches(dialog, IDC_PASSPHRASE_FIELD));
-    PressKeys({VK_RETURN});
+    PressChord({VK_RETURN});
     EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
     EXPECT_TRUE(SameTree(sampleTree, At("out\\payload")));
 }
@@ -200,16 +200,16 @@ TEST_F(PassphraseKeys, CapsLockNoteFollowsTheKeyInTheFolderField) {
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     HWND note = GetDlgItem(dialog, IDC_CAPS_LOCK_NOTE);
     ASSERT_TRUE(BringToForeground(dialog));
-    if (IsWindowVisible(note)) PressKeys({VK_CAPITAL});  // start with Caps Lock off
+    if (IsWindowVisible(note)) PressChord({VK_CAPITAL});  // start with Caps Lock off
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(note); }, 5000));
-    PressKeys({VK_SHIFT, VK_TAB});  // Browse
-    PressKeys({VK_SHIFT, VK_TAB});  // the folder field
+    PressChord({VK_SHIFT, VK_TAB});  // Browse
+    PressChord({VK_SHIFT, VK_TAB});  // the folder field
     ASSERT_TRUE(FocusReaches(dialog, IDC_OUTPUT_DIRECTORY));
 
-    PressKeys({VK_CAPITAL});
+    PressChord({VK_CAPITAL});
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(note) != FALSE; }, 5000))
         << "the note did not show";
-    PressKeys({VK_CAPITAL});
+    PressChord({VK_CAPITAL});
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(note); }, 5000)) << "the note stayed";
     EXPECT_EQ(FocusIn(dialog), GetDlgItem(dialog, IDC_OUTPUT_DIRECTORY));
     PressButton(dialog, IDCANCEL);
@@ -246,13 +246,13 @@ TEST_P(NewFolder, IsMadeWithItsParentsAfterAFolderThatCannotBeMade) {
     SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("in the way.txt\\new"));
     TypePassphrase(dialog);
     ASSERT_TRUE(BringToForeground(dialog));
-    PressKeys({VK_RETURN});
+    PressChord({VK_RETURN});
     EXPECT_TRUE(AnswerMessageBox(run, "ZEMqra", "Invalid output directory specified"));
     ASSERT_TRUE(FocusReaches(dialog, IDC_OUTPUT_DIRECTORY));
 
     SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("new\\deeper"));
     ASSERT_TRUE(BringToForeground(dialog));
-    PressKeys({VK_RETURN});  // the passphrase is still there
+    PressChord({VK_RETURN});  // the passphrase is still there
     EXPECT_EQ(run.WaitForExit(), ProgramExitStatus) << run.VisibleCaptions();
     EXPECT_TRUE(SameTree(sampleTree, At("new\\deeper\\payload")));
     EXPECT_EQ(ListTree(At("new"), {"deeper"}), std::vector<std::string>{});
@@ -271,7 +271,7 @@ TEST_P(NewFolder, IsRemovedAgainByACancelledRun) {
     SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("fresh\\deeper"));
     TypePassphrase(dialog);
     ASSERT_TRUE(BringToForeground(dialog));
-    PressKeys({VK_RETURN});
+    PressChord({VK_RETURN});
     ASSERT_TRUE(
         WaitUntil([&] { return Exists(At("fresh\\deeper\\large\\inner\\part0.bin")); }, 20000))
         << run.VisibleCaptions();

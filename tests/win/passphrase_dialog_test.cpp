@@ -19,7 +19,7 @@
 #include "tests/win/dialog_template.h"
 #include "tests/win/passphrase_dialog_session.h"
 #include "tests/win/support/gui_support.h"
-#include "tests/win/support/real_keys.h"
+#include "tests/win/support/real_input.h"
 
 namespace {
 
@@ -460,17 +460,17 @@ TEST(PassphraseDialog, AltOMovesToTheFolderFieldAndSubmitsNothing) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(BringToForeground(dialog));
     session.TypeIntoField(u"correct horse");
-    PressKeys({VK_MENU, 'O'});
+    PressChord({VK_MENU, 'O'});
     EXPECT_TRUE(FocusReaches(session, IDC_OUTPUT_DIRECTORY));
-    PressKeys({VK_MENU, 'O'});  // from the folder field as well
+    PressChord({VK_MENU, 'O'});  // from the folder field as well
     // Once Shift+Tab has moved on, the keys before it have been handled.
-    PressKeys({VK_SHIFT, VK_TAB});
+    PressChord({VK_SHIFT, VK_TAB});
     EXPECT_TRUE(FocusReaches(session, IDC_HIDE_TYPING));
     EXPECT_FALSE(session.WaitForEnd(0));
     EXPECT_EQ(FieldLength(session), 13u);  // not fetched, not cleared
     EXPECT_EQ(Prompt(session).text, EnterPrompt);
 
-    PressKeys({VK_RETURN});  // OK is still the default button
+    PressChord({VK_RETURN});  // OK is still the default button
     ASSERT_TRUE(Ends(session));
     EXPECT_EQ(session.status, StatusOk);
 }
@@ -502,11 +502,11 @@ TEST(PassphraseDialog, EnterPressesTheButtonThatHasTheFocus) {
     EXPECT_TRUE(IsDrawnAsDefault(ok));
 
     // Shift+Tab from the passphrase field wraps round to Browse: Enter browses.
-    PressKeys({VK_SHIFT, VK_TAB});
+    PressChord({VK_SHIFT, VK_TAB});
     ASSERT_TRUE(FocusReaches(session, IDC_BROWSE));
     EXPECT_TRUE(IsDrawnAsDefault(browse));
     EXPECT_FALSE(IsDrawnAsDefault(ok));
-    PressKeys({VK_RETURN});
+    PressChord({VK_RETURN});
     HWND browser = WaitForBrowser(session);
     ASSERT_NE(browser, nullptr) << "Enter on Browse did not browse";
     CancelBrowser(session, browser);
@@ -515,10 +515,10 @@ TEST(PassphraseDialog, EnterPressesTheButtonThatHasTheFocus) {
 
     // Back in the passphrase field by its mnemonic: Enter presses OK again.
     ASSERT_TRUE(BringToForeground(dialog));
-    PressKeys({VK_MENU, 'P'});
+    PressChord({VK_MENU, 'P'});
     ASSERT_TRUE(FocusReaches(session, IDC_PASSPHRASE_FIELD));
     session.TypeIntoField(u"correct horse");
-    PressKeys({VK_RETURN});
+    PressChord({VK_RETURN});
     ASSERT_TRUE(Ends(session));
     EXPECT_EQ(session.status, StatusOk);
 }
@@ -530,11 +530,11 @@ TEST(PassphraseDialog, EnterInTheFieldPressesOkAfterTheFocusWasOnBrowse) {
     HWND dialog = session.WaitForDialog(Caption);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(BringToForeground(dialog));
-    PressKeys({VK_SHIFT, VK_TAB});
+    PressChord({VK_SHIFT, VK_TAB});
     ASSERT_TRUE(FocusReaches(session, IDC_BROWSE));
     session.OnDialogThread([&] { SetFocus(session.Control(IDC_PASSPHRASE_FIELD)); });
     session.TypeIntoField(u"correct horse");
-    PressKeys({VK_RETURN});
+    PressChord({VK_RETURN});
     ASSERT_TRUE(Ends(session)) << "Enter in the passphrase field did not press OK";
     EXPECT_EQ(session.status, StatusOk);
 }
@@ -549,12 +549,12 @@ TEST(PassphraseDialog, CapsLockNoteFollowsTheKeyWhereverTheFocusIs) {
     ASSERT_NE(dialog, nullptr);
     HWND note = session.Control(IDC_CAPS_LOCK_NOTE);
     ASSERT_TRUE(BringToForeground(dialog));
-    PressKeys({VK_MENU, 'O'});
+    PressChord({VK_MENU, 'O'});
     ASSERT_TRUE(FocusReaches(session, IDC_OUTPUT_DIRECTORY));
     ASSERT_FALSE(IsWindowVisible(note));
 
     for (bool on : {true, false}) {
-        PressKeys({VK_CAPITAL});
+        PressChord({VK_CAPITAL});
         bool keyOn = !on, noteShown = !on;
         EXPECT_TRUE(WaitUntil(
             [&] {

@@ -15,7 +15,7 @@
 #include "shell/progress_dialog.h"
 #include "shell/progress_task.h"
 #include "tests/win/support/gui_support.h"
-#include "tests/win/support/real_keys.h"
+#include "tests/win/support/real_input.h"
 
 namespace {
 
@@ -236,7 +236,7 @@ TEST_F(ProgressDialogTest, RepeatedEqualPercentagesSendNothing) {
 
 enum class CancelWay { ClickButton, SpaceKey, EscapeKey };
 
-void PressKey(WORD key) { PressKeys({key}); }
+void PressKey(WORD key) { PressChord({key}); }
 
 Status CancelAndKeepReporting(HWND dialog, void* arg) {
     const CancelWay way = *static_cast<const CancelWay*>(arg);
@@ -395,7 +395,7 @@ Status CloseWhileWorking(HWND dialog, void* arg) {
             break;
         case CloseWay::AltF4:
             EXPECT_TRUE(WaitUntil([dialog] { return GetForegroundWindow() == dialog; }));
-            PressKeys({VK_MENU, VK_F4});
+            PressChord({VK_MENU, VK_F4});
             break;
     }
     EXPECT_TRUE(WaitUntil([dialog] { return IsCancelRequested(dialog) != 0; }));

@@ -62,6 +62,10 @@ bool PumpMessagesUntil(const std::function<bool()>& condition, DWORD timeoutMs) 
 }
 
 bool BringToForeground(HWND window) {
-    SetForegroundWindow(window);
-    return PumpMessagesUntil([window] { return GetForegroundWindow() == window; });
+    // Asked again until it holds: a window of another process may not get it at the first try.
+    return PumpMessagesUntil([window] {
+        if (GetForegroundWindow() == window) return true;
+        SetForegroundWindow(window);
+        return false;
+    });
 }

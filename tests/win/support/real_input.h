@@ -9,7 +9,8 @@
 #include <functional>
 #include <vector>
 
-// Presses the keys in order and releases them in reverse: {VK_CONTROL, 'V'} is Ctrl+V.
+// Presses the keys in order and releases them in reverse: {VK_CONTROL, 'V'} is Ctrl+V,
+// {VK_MENU, VK_F4} Alt+F4.
 void PressChord(const std::vector<WORD>& keys);
 
 // A right-button click at the centre of window.
@@ -19,5 +20,6 @@ void RightClickOn(HWND window);
 // does) until condition holds or timeoutMs has passed; returns the condition's last value.
 bool PumpMessagesUntil(const std::function<bool()>& condition, DWORD timeoutMs = 5000);
 
-// Makes window the foreground window; false when it did not become one in time.
+// Makes window (a top-level window of any process) the foreground window; false when it did
+// not become one in time.
 bool BringToForeground(HWND window);
