@@ -113,12 +113,11 @@ bool NameAsSeenWin32(const char* name, char* text, std::size_t size) {
 
 // Streams belong to the NT family; on Windows 95/98/Me a name with ':' is not even valid.
 bool SystemHasStreams() {
-    static const bool hasStreams = [] {
-        OSVERSIONINFOA version = {};
-        version.dwOSVersionInfoSize = sizeof version;
-        return GetVersionExA(&version) != FALSE && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
-    }();
-    return hasStreams;
+    // Asked each time rather than kept in a local static: its guarded initialisation would
+    // bring the C++ runtime's exception handling into the program.
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    return GetVersionExA(&version) != FALSE && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
 }
 
 // "PATH:Zone.Identifier"; false when it does not fit the ANSI calls' 260 characters (such a
