@@ -1,8 +1,5 @@
 #include "tools/qra/output_directory.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "tools/qra/code_page_file_system.h"
 #include "tools/qra/system_reason.h"
 
@@ -10,20 +7,26 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-bool IsFolder(const std::string& codePagePath) {
-    std::error_code ignored;
-    return std::filesystem::is_directory(SystemPath(codePagePath.c_str()), ignored);
+// Where the levels that may need making begin: after a share's "\\server\share" (neither can
+// be made), else at the start; a drive's "C:" is a folder to the file system's own calls.
+std::size_t FirstLevelEnd(const std::string& folder) {
+    if (folder.size() < 2 || !IsSeparator(folder[0]) || !IsSeparator(folder[1])) return 1;
+    std::size_t separators = 0;
+    for (std::size_t at = 2; at < folder.size(); ++at) {
+        if (IsSeparator(folder[at]) && ++separators == 2) return at + 1;
+    }
+    return folder.size();
 }
 
 }  // namespace
 
 bool PrepareOutputDirectory(const std::string& folder, const FileSystem* fileSystem,
                             CreatedItemList* created, std::string* error) {
-    for (std::size_t end = 1; end < folder.size(); ++end) {
+    for (std::size_t end = FirstLevelEnd(folder); end < folder.size(); ++end) {
         if (!IsSeparator(folder[end]) || IsSeparator(folder[end - 1])) continue;
         const std::string level = folder.substr(0, end);
         if (fileSystem->pathExists(level.c_str())) {
-            if (IsFolder(level)) continue;
+            if (fileSystem->directoryExists(level.c_str())) continue;
             *error = "'" + SystemPath(level.c_str()) + "' is not a folder";
             return false;
         }
