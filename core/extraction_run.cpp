@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/block_read_ahead.h"
 #include "core/extraction_pipeline.h"
 #include "core/file_seek.h"
 #include "core/payload_inflater.h"
@@ -67,7 +68,13 @@ Status RunExtraction(const ArchiveTrailer* trailer, const Cast5Context* keySched
     pipeline.createdItems = createdItems;
     pipeline.fileSystem = fileSystem;
 
+    // Decryption runs ahead on a second thread where there is one; the blocks and every event
+    // are the same either way.
+    pipeline.readAhead =
+        StartBlockReadAhead(archiveFile, trailer, keySchedule, trailer->dataLength);
     Status ending = InflatePayload(&pipeline);
+    StopBlockReadAhead(pipeline.readAhead);
+    pipeline.readAhead = nullptr;
     // A stream that ends inside a record leaves a file short or an item missing.
     if (ending == StatusOk && !PayloadAtRecordBoundary(&pipeline)) ending = ErrorDamagedArchive;
     if (ending != StatusOk) FailPipeline(&pipeline, ending, archivePath);

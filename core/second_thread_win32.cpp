@@ -1,0 +1,71 @@
+// Win32 threads and semaphores under the second-thread seam; all there since Windows 95.
+#include <windows.h>
+
+#include <new>
+
+#include "core/second_thread.h"
+
+struct SecondThread {
+    HANDLE thread;
+    SecondThreadRoutine routine;
+    void* argument;
+};
+
+struct CountingSemaphore {
+    HANDLE semaphore;
+};
+
+namespace {
+
+DWORD WINAPI RunRoutine(LPVOID record) {
+    SecondThread* thread = static_cast<SecondThread*>(record);
+    thread->routine(thread->argument);
+    return 0;
+}
+
+}  // namespace
+
+SecondThread* StartSecondThread(SecondThreadRoutine routine, void* argument) {
+    SecondThread* thread = new (std::nothrow) SecondThread{};
+    if (thread == nullptr) return nullptr;
+    thread->routine = routine;
+    thread->argument = argument;
+    DWORD threadId = 0;  // Windows 95 fails the call without a place for the id
+    thread->thread = CreateThread(nullptr, 0, RunRoutine, thread, 0, &threadId);
+    if (thread->thread == nullptr) {
+        delete thread;
+        return nullptr;
+    }
+    return thread;
+}
+
+void JoinSecondThread(SecondThread* thread) {
+    WaitForSingleObject(thread->thread, INFINITE);
+    CloseHandle(thread->thread);
+    delete thread;
+}
+
+CountingSemaphore* CreateCountingSemaphore(unsigned initial, unsigned maximum) {
+    CountingSemaphore* semaphore = new (std::nothrow) CountingSemaphore{};
+    if (semaphore == nullptr) return nullptr;
+    semaphore->semaphore =
+        CreateSemaphoreA(nullptr, static_cast<LONG>(initial), static_cast<LONG>(maximum), nullptr);
+    if (semaphore->semaphore == nullptr) {
+        delete semaphore;
+        return nullptr;
+    }
+    return semaphore;
+}
+
+void WaitCountingSemaphore(CountingSemaphore* semaphore) {
+    WaitForSingleObject(semaphore->semaphore, INFINITE);
+}
+
+void PostCountingSemaphore(CountingSemaphore* semaphore) {
+    ReleaseSemaphore(semaphore->semaphore, 1, nullptr);
+}
+
+void DestroyCountingSemaphore(CountingSemaphore* semaphore) {
+    CloseHandle(semaphore->semaphore);
+    delete semaphore;
+}
