@@ -20,9 +20,10 @@ struct ShownLine {
     char text[ShownLineSize] = {};  // the controls start empty
 };
 
-// The lines the worker wants shown, latest first: the dialog's thread takes them on its next
-// timer tick, or at once when the worker asks (before a box or dialog of the run). Sending
-// each line across threads for every item would hold the worker up for each one.
+// The latest lines the worker wants shown (a newer item replaces an older one not yet shown):
+// the dialog's thread takes them on its next timer tick, or at once when the worker asks
+// (before a box or dialog of the run). Sending each line across threads for every item would
+// hold the worker up for each one.
 struct PendingLines {
     // Set by the worker, cleared by the dialog's thread when it takes the line.
     bool itemChanged = false;
