@@ -7,6 +7,7 @@
 #include "core/file_seek.h"
 #include "core/payload_inflater.h"
 #include "core/payload_writer.h"
+#include "core/second_thread.h"
 #include "crypto/block_decryption.h"
 #include "crypto/secure_wipe.h"
 
@@ -68,10 +69,12 @@ Status RunExtraction(const ArchiveTrailer* trailer, const Cast5Context* keySched
     pipeline.createdItems = createdItems;
     pipeline.fileSystem = fileSystem;
 
-    // Decryption runs ahead on a second thread where there is one; the blocks and every event
-    // are the same either way.
-    pipeline.readAhead =
-        StartBlockReadAhead(archiveFile, trailer, keySchedule, trailer->dataLength);
+    // Decryption runs ahead on a second thread where it can run beside this one; the blocks and
+    // every event are the same either way. On one processor the two would only take turns.
+    if (UsableProcessorCount() > 1) {
+        pipeline.readAhead =
+            StartBlockReadAhead(archiveFile, trailer, keySchedule, trailer->dataLength);
+    }
     Status ending = InflatePayload(&pipeline);
     StopBlockReadAhead(pipeline.readAhead);
     pipeline.readAhead = nullptr;

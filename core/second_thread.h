@@ -24,3 +24,7 @@ void WaitCountingSemaphore(CountingSemaphore* semaphore);
 void PostCountingSemaphore(CountingSemaphore* semaphore);
 
 void DestroyCountingSemaphore(CountingSemaphore* semaphore);
+
+// How many processors this process may run on (at least 1): a second thread pays only when
+// it can run beside the first.
+unsigned UsableProcessorCount();

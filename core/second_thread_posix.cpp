@@ -1,7 +1,9 @@
 // POSIX threads and semaphores under the second-thread seam.
 #include <pthread.h>
+#include <sched.h>
 #include <semaphore.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <new>
@@ -73,4 +75,16 @@ void PostCountingSemaphore(CountingSemaphore* semaphore) { sem_post(&semaphore->
 void DestroyCountingSemaphore(CountingSemaphore* semaphore) {
     sem_destroy(&semaphore->semaphore);
     delete semaphore;
+}
+
+unsigned UsableProcessorCount() {
+    // The affinity mask, not the machine: taskset or a container may leave one processor.
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (sched_getaffinity(0, sizeof usable, &usable) == 0) {
+        const int count = CPU_COUNT(&usable);
+        return count > 1 ? static_cast<unsigned>(count) : 1;
+    }
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 1 ? static_cast<unsigned>(online) : 1;
 }

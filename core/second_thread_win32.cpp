@@ -17,6 +17,8 @@ struct CountingSemaphore {
 
 namespace {
 
+using GetProcessAffinityMaskFunction = BOOL(WINAPI*)(HANDLE, PDWORD_PTR, PDWORD_PTR);
+
 DWORD WINAPI RunRoutine(LPVOID record) {
     SecondThread* thread = static_cast<SecondThread*>(record);
     thread->routine(thread->argument);
@@ -68,4 +70,22 @@ void PostCountingSemaphore(CountingSemaphore* semaphore) {
 void DestroyCountingSemaphore(CountingSemaphore* semaphore) {
     CloseHandle(semaphore->semaphore);
     delete semaphore;
+}
+
+unsigned UsableProcessorCount() {
+    // Looked up at run time: Windows 95 does not have it, and counts as one processor.
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    if (kernel == nullptr) return 1;
+    auto getAffinity = reinterpret_cast<GetProcessAffinityMaskFunction>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "GetProcessAffinityMask")));
+    // The current process's pseudo-handle, as GetCurrentProcess returns it (not imported).
+    HANDLE self = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-1));
+    DWORD_PTR processMask = 0;
+    DWORD_PTR systemMask = 0;
+    if (getAffinity == nullptr || getAffinity(self, &processMask, &systemMask) == FALSE) {
+        return 1;
+    }
+    unsigned count = 0;
+    for (; processMask != 0; processMask &= processMask - 1) ++count;
+    return count > 1 ? count : 1;
 }
