@@ -73,7 +73,8 @@ void DestroyCountingSemaphore(CountingSemaphore* semaphore) {
 }
 
 unsigned UsableProcessorCount() {
-    // Looked up at run time: Windows 95 does not have it, and counts as one processor.
+    // Looked up at run time, as a function the oldest systems may lack; a system without it,
+    // or where it fails, counts as one processor.
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
     if (kernel == nullptr) return 1;
     auto getAffinity = reinterpret_cast<GetProcessAffinityMaskFunction>(
