@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/block_read_ahead.h"
 #include "crypto/block_decryption.h"
 
 namespace {
@@ -20,6 +21,12 @@ bool LoadNextBlock(ExtractionPipeline* pipeline) {
             pipeline->status = answer;
             return false;
         }
+    }
+    if (pipeline->readAhead != nullptr) {
+        TakeDecryptedBlock(pipeline->readAhead, pipeline->plainBlock);
+        ++pipeline->blocksRead;
+        pipeline->position = 0;
+        return true;
     }
     std::memset(pipeline->rawBlock, 0, BlockSize);
     // A short read at the end of the file leaves the rest of the block zero; the count is

@@ -85,8 +85,11 @@ Status HandleStatusEvent(const StatusEvent* event, void* context) {
             ShowCurrentItem(job.progressWindow, FolderLineFormat, event->item.path, 0);
             return StatusOk;
         case EventCollision:
+            // The Save-As dialog and its prompts show over the item they are about.
+            ShowPendingLines(job.progressWindow);
             return OnCollision(job, event->collision);
         case EventError:
+            ShowPendingLines(job.progressWindow);
             MessageBoxA(
                 job.progressWindow,
                 event->error.code == ErrorBufferTooSmall ? OverLengthText : DecodingErrorText,

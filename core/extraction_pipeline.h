@@ -14,6 +14,8 @@
 #include "core/zone_mark.h"
 #include "crypto/cast5.h"
 
+struct BlockReadAhead;
+
 // Bytes of the name field: a name of up to 262 bytes and its terminating zero.
 constexpr unsigned NameFieldSize = 263;
 
@@ -28,6 +30,7 @@ struct ExtractionPipeline {
     uint64_t dataLength;              // bytes to hand out before the end of the data
     uint8_t* plainBlock;              // the current decrypted block, 512 bytes
     uint8_t* rawBlock;                // the current block as read, 512 bytes
+    BlockReadAhead* readAhead;        // null: the reader reads and decrypts each block itself
 
     // Shared: 0 while the run goes on; the first non-zero status stays and stops everything.
     Status status;

@@ -2,6 +2,7 @@
 // The shell headers bring windows.h, which commctrl.h needs first.
 #include <commctrl.h>
 
+#include <cstring>
 #include <new>
 
 #include "crypto/secure_wipe.h"
@@ -22,6 +23,15 @@ INT_PTR OnInitDialog(HWND dialog, ProgressTask* task) {
     return TRUE;  // the dialog manager sets the initial focus
 }
 
+// Sets one line to text, unless it shows that already. A cut text is not kept, so that it
+// and the text after it are always set.
+void ShowLine(HWND dialog, int controlId, ShownLine* line, const char* text, bool cut) {
+    if (!cut && line->known && std::strcmp(line->text, text) == 0) return;
+    line->known = !cut;
+    if (line->known) std::memcpy(line->text, text, std::strlen(text) + 1);
+    SetWindowTextA(GetDlgItem(dialog, controlId), text);
+}
+
 void OnTimer(HWND dialog, ProgressTask* task) {
     if (task->workerId == 0) {
         DWORD workerId = 0;
@@ -36,6 +46,7 @@ void OnTimer(HWND dialog, ProgressTask* task) {
         task->shownPercent.store(pending, std::memory_order_relaxed);
         SendDlgItemMessageA(dialog, IDC_PROGRESS_BAR, PBM_SETPOS, static_cast<WPARAM>(pending), 0);
     }
+    ShowPendingLinesOnDialogThread(dialog, task);
 }
 
 void OnCancel(HWND dialog, ProgressTask* task) {
@@ -61,6 +72,30 @@ void OnClose(HWND dialog, ProgressTask* task) {
 
 }  // namespace
 
+void ShowPendingLinesOnDialogThread(HWND dialog, ProgressTask* task) {
+    // Taken under the lock, shown outside it: setting a text repaints, and the worker must
+    // not wait for that.
+    PendingLines taken;
+    EnterCriticalSection(&task->pendingLinesLock);
+    const bool changed = task->pendingLines.itemChanged || task->pendingLines.folderChanged;
+    if (changed) {
+        taken = task->pendingLines;
+        task->pendingLines.itemChanged = false;
+        task->pendingLines.folderChanged = false;
+    }
+    LeaveCriticalSection(&task->pendingLinesLock);
+    if (!changed) return;
+    if (taken.itemChanged) {
+        ShowLine(dialog, IDC_PROGRESS_ITEM_LINE, &task->itemLine, taken.itemLine,
+                 taken.itemLineCut);
+    }
+    if (taken.folderChanged) {
+        ShowLine(dialog, IDC_PROGRESS_FOLDER_LINE, &task->folderLine, taken.folderLine,
+                 taken.folderLineCut);
+    }
+    SecureWipe(&taken, sizeof taken);  // parts of the user's paths
+}
+
 ProgressTask* FindProgressTask(HWND dialogWindow) {
     return reinterpret_cast<ProgressTask*>(GetWindowLongPtrA(dialogWindow, GWLP_USERDATA));
 }
@@ -75,6 +110,9 @@ INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         case WM_TIMER:
             OnTimer(dialog, task);
             return FALSE;
+        case ShowPendingLinesMessage:
+            ShowPendingLinesOnDialogThread(dialog, task);
+            return TRUE;
         case WM_COMMAND:
             // IDOK comes from Enter when no button is the default one: nothing to do.
             if (LOWORD(wParam) == IDCANCEL && !IsFromEnterKey()) OnCancel(dialog, task);
@@ -110,6 +148,7 @@ Status RunWithProgress(HWND ownerWindow, WorkRoutine workRoutine, void* workArg)
         return ErrorOutOfMemory;
     }
     task->inputLayout = GetKeyboardLayout(0);
+    InitializeCriticalSection(&task->pendingLinesLock);
 
     DialogBoxParamA(GetModuleInstance(), MAKEINTRESOURCEA(IDD_PROGRESS), ownerWindow,
                     ProgressDialogProc, reinterpret_cast<LPARAM>(task));
@@ -128,6 +167,8 @@ Status RunWithProgress(HWND ownerWindow, WorkRoutine workRoutine, void* workArg)
     // The lines held parts of the user's paths.
     SecureWipe(&task->itemLine, sizeof task->itemLine);
     SecureWipe(&task->folderLine, sizeof task->folderLine);
+    SecureWipe(&task->pendingLines, sizeof task->pendingLines);
+    DeleteCriticalSection(&task->pendingLinesLock);
     delete task;
     return status;
 }

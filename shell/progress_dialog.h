@@ -36,12 +36,19 @@ Status SetProgress(HWND dialogWindow, int32_t percentage, int32_t immediate);
 // closed while working; 0 before that and when the dialog is gone. Enter never cancels.
 int32_t IsCancelRequested(HWND dialogWindow);
 
-// Set the first line (the item name) and the second line (its folder) of the dialog. Return 0.
+// Set the first line (the item name) and the second line (its folder) of the dialog, at once:
+// they return when the line shows the text (cut to 999 characters). Return 0.
 Status SetItemLine(HWND dialogWindow, const char* text);
 Status SetFolderLine(HWND dialogWindow, const char* text);
 
 // Shows an output path on the two lines: the item name on the first, format applied to its
-// folder's name on the second ("To '%s'": C:\out\docs\a.txt gives a.txt and To 'docs'). With
-// resetProgress nonzero the bar also goes back to 0 at once.
+// folder's name on the second ("To '%s'": C:\out\docs\a.txt gives a.txt and To 'docs'). The
+// lines follow on the dialog's next timer tick, which shows the latest item given by then: a
+// run of many small items is not held up by the window system once for each. With
+// resetProgress nonzero the bar goes back to 0 at once.
 void ShowCurrentItem(HWND dialogWindow, const char* format, const char* path,
                      int32_t resetProgress);
+
+// Shows the lines ShowCurrentItem left at once; returns when they are shown. Called before a
+// box or dialog of the work, so that it never shows over the lines of an earlier item.
+void ShowPendingLines(HWND dialogWindow);

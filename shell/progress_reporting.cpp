@@ -13,21 +13,31 @@
 
 namespace {
 
-// True when the line shows text already; otherwise remembers text as what it will show.
-bool AlreadyShown(ShownLine* line, const char* text) {
-    if (line->known && std::strcmp(line->text, text) == 0) return true;
+// Copies text into a pending line of ShownLineSize characters; true when it had to be cut.
+bool CopyPendingLine(char* line, const char* text) {
     const std::size_t length = std::strlen(text);
-    line->known = length < sizeof line->text;
-    if (line->known) std::memcpy(line->text, text, length + 1);
-    return false;
+    const bool cut = length >= ShownLineSize;
+    const std::size_t kept = cut ? ShownLineSize - 1 : length;
+    std::memcpy(line, text, kept);
+    line[kept] = '\0';
+    return cut;
 }
 
-Status SetLine(HWND dialogWindow, int controlId, ShownLine ProgressTask::*line, const char* text) {
+// Leaves the lines (either may be null: that line stays as it is) for the dialog's thread.
+void StorePendingLines(HWND dialogWindow, const char* itemLine, const char* folderLine) {
     ProgressTask* task = FindProgressTask(dialogWindow);
-    if (task != nullptr && !AlreadyShown(&(task->*line), text)) {
-        SetWindowTextA(GetDlgItem(task->dialogWindow, controlId), text);
+    if (task == nullptr) return;
+    EnterCriticalSection(&task->pendingLinesLock);
+    PendingLines& pending = task->pendingLines;
+    if (itemLine != nullptr) {
+        pending.itemLineCut = CopyPendingLine(pending.itemLine, itemLine);
+        pending.itemChanged = true;
     }
-    return StatusOk;
+    if (folderLine != nullptr) {
+        pending.folderLineCut = CopyPendingLine(pending.folderLine, folderLine);
+        pending.folderChanged = true;
+    }
+    LeaveCriticalSection(&task->pendingLinesLock);
 }
 
 }  // namespace
@@ -50,19 +60,28 @@ int32_t IsCancelRequested(HWND dialogWindow) {
 }
 
 Status SetItemLine(HWND dialogWindow, const char* text) {
-    return SetLine(dialogWindow, IDC_PROGRESS_ITEM_LINE, &ProgressTask::itemLine, text);
+    StorePendingLines(dialogWindow, text, nullptr);
+    ShowPendingLines(dialogWindow);
+    return StatusOk;
 }
 
 Status SetFolderLine(HWND dialogWindow, const char* text) {
-    return SetLine(dialogWindow, IDC_PROGRESS_FOLDER_LINE, &ProgressTask::folderLine, text);
+    StorePendingLines(dialogWindow, nullptr, text);
+    ShowPendingLines(dialogWindow);
+    return StatusOk;
 }
 
 void ShowCurrentItem(HWND dialogWindow, const char* format, const char* path,
                      int32_t resetProgress) {
     CurrentItemLines lines;
     BuildCurrentItemLines(format, path, &lines, IsAnsiLeadByte);
-    SetItemLine(dialogWindow, lines.itemLine);
-    SetFolderLine(dialogWindow, lines.folderLine);
+    StorePendingLines(dialogWindow, lines.itemLine, lines.folderLine);
     SecureWipe(&lines, sizeof lines);
     if (resetProgress != 0) SetProgress(dialogWindow, 0, 1);
+}
+
+void ShowPendingLines(HWND dialogWindow) {
+    ProgressTask* task = FindProgressTask(dialogWindow);
+    // Handled on the dialog's thread, which owns the lines; returns once they are shown.
+    if (task != nullptr) SendMessageA(task->dialogWindow, ShowPendingLinesMessage, 0, 0);
 }

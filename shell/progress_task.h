@@ -13,13 +13,28 @@
 constexpr UINT_PTR ProgressTimerId = 100;
 constexpr unsigned ShownLineSize = 1000;  // the longest line ShowCurrentItem builds
 
-// The text the worker last put into one of the two lines. Every send waits for the dialog
-// thread, which repaints the line, so a line that would not change is not sent again: items
-// of one folder share their folder line. Worker thread only.
+// The text one of the two lines shows. Every change repaints the line, so a line that would
+// not change is not set again: items of one folder share their folder line. Dialog thread only.
 struct ShownLine {
-    bool known = true;              // false: the text was too long to keep, send the next one
+    bool known = true;              // false: the text was too long to keep, set the next one
     char text[ShownLineSize] = {};  // the controls start empty
 };
+
+// The latest lines the worker wants shown (a newer item replaces an older one not yet shown):
+// the dialog's thread takes them on its next timer tick, or at once when the worker asks
+// (before a box or dialog of the run). Sending each line across threads for every item would
+// hold the worker up for each one.
+struct PendingLines {
+    // Set by the worker, cleared by the dialog's thread when it takes the line.
+    bool itemChanged = false;
+    bool folderChanged = false;
+    char itemLine[ShownLineSize] = {};
+    char folderLine[ShownLineSize] = {};
+    bool itemLineCut = false;  // the text did not fit: shown cut, and not kept as shown
+    bool folderLineCut = false;
+};
+// The worker's request to show the pending lines now; answered once they are shown.
+constexpr UINT ShowPendingLinesMessage = WM_APP + 1;
 constexpr UINT ProgressTimerPeriodMs = 75;
 
 struct ProgressTask {
@@ -36,13 +51,18 @@ struct ProgressTask {
     Status workResult = StatusOk;  // written by the worker before it releases workDone
     // Set once by the dialog thread, read by the worker.
     std::atomic<int32_t> cancelRequested{0};
-    HKL inputLayout = nullptr;  // keyboard layout of the thread that called RunWithProgress
-    ShownLine itemLine;         // control 1041
-    ShownLine folderLine;       // control 1012
+    HKL inputLayout = nullptr;          // keyboard layout of the thread that called RunWithProgress
+    ShownLine itemLine;                 // control 1041
+    ShownLine folderLine;               // control 1012
+    CRITICAL_SECTION pendingLinesLock;  // guards pendingLines; made and deleted by RunWithProgress
+    PendingLines pendingLines;
 };
 
 // The record bound to a dialog window, or null (no record, or the window is gone).
 ProgressTask* FindProgressTask(HWND dialogWindow);
+
+// On the dialog's thread: shows the pending lines, each one that changed, and wipes the copy.
+void ShowPendingLinesOnDialogThread(HWND dialog, ProgressTask* task);
 
 INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -332,6 +332,7 @@ Status ShowItems(HWND dialog, void*) {
     };
     for (const Case& c : cases) {
         ShowCurrentItem(dialog, FolderFormat, c.path, 0);
+        ShowPendingLines(dialog);
         EXPECT_EQ(ControlText(dialog, IDC_PROGRESS_ITEM_LINE), c.itemLine) << c.path;
         EXPECT_EQ(ControlText(dialog, IDC_PROGRESS_FOLDER_LINE), c.folderLine) << c.path;
     }
@@ -349,9 +350,11 @@ TEST_F(ProgressDialogTest, ShowCurrentItemFillsBothLines) {
 Status ShowItemsOfOneFolder(HWND dialog, void*) {
     const MessageCounter folderTextsSent(GetDlgItem(dialog, IDC_PROGRESS_FOLDER_LINE), WM_SETTEXT);
 
-    // Files of one folder: the item line follows each, the folder line is sent once.
+    // Files of one folder, each shown at once: the item line follows each, the folder line is
+    // sent once.
     for (const char* path : {"C:\\out\\docs\\a.txt", "C:\\out\\docs\\b.txt", "C:\\out\\docs\\c"}) {
         ShowCurrentItem(dialog, FolderFormat, path, 0);
+        ShowPendingLines(dialog);
         EXPECT_EQ(ControlText(dialog, IDC_PROGRESS_ITEM_LINE), std::string(path).substr(12));
         EXPECT_EQ(ControlText(dialog, IDC_PROGRESS_FOLDER_LINE), "To 'docs'");
     }
@@ -359,6 +362,7 @@ Status ShowItemsOfOneFolder(HWND dialog, void*) {
     // Away and back: both are sent.
     SetFolderLine(dialog, "elsewhere");
     ShowCurrentItem(dialog, FolderFormat, "C:\\out\\docs\\d.txt", 0);
+    ShowPendingLines(dialog);
     EXPECT_EQ(ControlText(dialog, IDC_PROGRESS_FOLDER_LINE), "To 'docs'");
     EXPECT_EQ(folderTextsSent.count(), 3);
     // A text too long to keep is sent every time, and so is the one after it.
@@ -373,6 +377,47 @@ Status ShowItemsOfOneFolder(HWND dialog, void*) {
 
 TEST_F(ProgressDialogTest, UnchangedLineIsNotSentAgain) {
     EXPECT_EQ(RunWithProgress(nullptr, ShowItemsOfOneFolder, nullptr), StatusOk);
+}
+
+constexpr int ManyItems = 500;
+
+struct ManyItemsLook {
+    int itemTexts = 0, folderTexts = 0;
+    int ticks = 0;
+};
+
+Status ShowManyItems(HWND dialog, void* arg) {
+    ManyItemsLook* look = static_cast<ManyItemsLook*>(arg);
+    const int ticksBefore = tickLog->ticks;
+    {
+        const MessageCounter itemTextsSent(GetDlgItem(dialog, IDC_PROGRESS_ITEM_LINE), WM_SETTEXT);
+        char path[64] = {};
+        for (int i = 0; i < ManyItems; ++i) {
+            wsprintfA(path, "C:\\out\\many\\item%d.txt", i);
+            ShowCurrentItem(dialog, FolderFormat, path, 0);
+        }
+        // The latest item turns up on a tick without being asked for.
+        EXPECT_TRUE(WaitUntil(
+            [dialog] { return ControlText(dialog, IDC_PROGRESS_ITEM_LINE) == "item499.txt"; }));
+        look->ticks = tickLog->ticks - ticksBefore;
+        look->itemTexts = itemTextsSent.count();
+    }
+    EXPECT_EQ(ControlText(dialog, IDC_PROGRESS_FOLDER_LINE), "To 'many'");
+    return StatusOk;
+}
+
+TEST_F(ProgressDialogTest, ItemLinesFollowOnTheTimerTickLatestFirst) {
+    TickLog log;
+    tickLog = &log;
+    HHOOK hook = SetWindowsHookExA(WH_GETMESSAGE, LogTick, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    ManyItemsLook look;
+    EXPECT_EQ(RunWithProgress(nullptr, ShowManyItems, &look), StatusOk);
+    UnhookWindowsHookEx(hook);
+    tickLog = nullptr;
+    // At most one text a tick, however many items went by.
+    EXPECT_GE(look.itemTexts, 1);
+    EXPECT_LE(look.itemTexts, look.ticks);
 }
 
 enum class CloseWay { Posted, Sent, AltF4 };
