@@ -26,9 +26,9 @@ INT_PTR OnInitDialog(HWND dialog, ProgressTask* task) {
 // Sets one line to text, unless it shows that already. A cut text is not kept, so that it
 // and the text after it are always set.
 void ShowLine(HWND dialog, int controlId, ShownLine* line, const char* text, bool cut) {
-    if (!cut && line->known && std::strcmp(line->text, text) == 0) return;
-    line->known = !cut;
-    if (line->known) std::memcpy(line->text, text, std::strlen(text) + 1);
+    if (!cut && !line->notKept && std::strcmp(line->text, text) == 0) return;
+    line->notKept = cut;
+    if (!cut) std::memcpy(line->text, text, std::strlen(text) + 1);
     SetWindowTextA(GetDlgItem(dialog, controlId), text);
 }
 
@@ -136,7 +136,7 @@ INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 }
 
 Status RunWithProgress(HWND ownerWindow, WorkRoutine workRoutine, void* workArg) {
-    ProgressTask* task = new (std::nothrow) ProgressTask();
+    ProgressTask* task = new (std::nothrow) ProgressTask();  // all zero first
     if (task == nullptr) return ErrorOutOfMemory;
     task->ownerWindow = ownerWindow;
     task->workRoutine = workRoutine;

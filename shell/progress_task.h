@@ -16,8 +16,10 @@ constexpr unsigned ShownLineSize = 1000;  // the longest line ShowCurrentItem bu
 // The text one of the two lines shows. Every change repaints the line, so a line that would
 // not change is not set again: items of one folder share their folder line. Dialog thread only.
 struct ShownLine {
-    bool known = true;              // false: the text was too long to keep, set the next one
-    char text[ShownLineSize] = {};  // the controls start empty
+    // True when the text was too long to keep: the next one is set whatever it is. All zero at
+    // first (the controls start empty), so a new record needs no image of its own.
+    bool notKept = false;
+    char text[ShownLineSize] = {};
 };
 
 // The latest lines the worker wants shown (a newer item replaces an older one not yet shown):
@@ -25,13 +27,15 @@ struct ShownLine {
 // (before a box or dialog of the run). Sending each line across threads for every item would
 // hold the worker up for each one.
 struct PendingLines {
-    // Set by the worker, cleared by the dialog's thread when it takes the line.
-    bool itemChanged = false;
-    bool folderChanged = false;
-    char itemLine[ShownLineSize] = {};
-    char folderLine[ShownLineSize] = {};
-    bool itemLineCut = false;  // the text did not fit: shown cut, and not kept as shown
-    bool folderLineCut = false;
+    // Set by the worker, cleared by the dialog's thread when it takes the line. No member
+    // initialisers: the record is value-initialised (all zero) as part of ProgressTask, and a
+    // local copy is filled before it is read.
+    bool itemChanged;
+    bool folderChanged;
+    char itemLine[ShownLineSize];
+    char folderLine[ShownLineSize];
+    bool itemLineCut;  // the text did not fit: shown cut, and not kept as shown
+    bool folderLineCut;
 };
 // The worker's request to show the pending lines now; answered once they are shown.
 constexpr UINT ShowPendingLinesMessage = WM_APP + 1;
