@@ -13,6 +13,7 @@
 #include "shell/current_item_lines.h"
 #include "shell/progress_dialog.h"
 #include "shell/progress_task.h"
+#include "shell/system_functions.h"
 #include "tests/win/support/gui_support.h"
 
 namespace {
@@ -102,6 +103,7 @@ Status ItemsThenBox(HWND dialog, void* arg) {
 
 TEST(ProgressLinesBeforeBoxes, BoxOfTheRunShowsOverTheItemItIsAbout) {
     InitCommonControls();
+    LoadSystemFunctions();  // the Save-As dialog, as the program loads it
     char self[MAX_PATH] = {};
     ASSERT_NE(GetModuleFileNameA(nullptr, self, sizeof self), 0u);
     const std::string path = self;
