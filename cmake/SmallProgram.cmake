@@ -43,10 +43,11 @@ foreach(part IN ITEMS crypto core)
                               DIRECTORY ${PROJECT_SOURCE_DIR}/${part} PROPERTIES COMPILE_OPTIONS -Os)
 endforeach()
 foreach(form IN ITEMS ZEMqra ZEMqra-stop)
-  target_sources(${form} PRIVATE ${PROJECT_SOURCE_DIR}/shell/gzip_crc32.cpp)
+  target_sources(${form} PRIVATE ${PROJECT_SOURCE_DIR}/shell/gzip_crc32.cpp
+                 ${PROJECT_SOURCE_DIR}/shell/program_start.cpp)
   target_link_libraries(${form} PRIVATE zlib_static)
   # The map file beside each executable shows what every byte of it comes from.
-  target_link_options(${form} PRIVATE -s -Wl,--gc-sections
+  target_link_options(${form} PRIVATE -s -nostartfiles -Wl,--gc-sections
                       "-Wl,-T,${PROJECT_SOURCE_DIR}/cmake/discard-unwind-tables.ld"
                       "-Wl,-Map,${CMAKE_CURRENT_BINARY_DIR}/shell/${form}.map")
 endforeach()

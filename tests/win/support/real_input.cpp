@@ -61,7 +61,12 @@ bool PumpMessagesUntil(const std::function<bool()>& condition, DWORD timeoutMs) 
     }
 }
 
+// Asks again until the system agrees (a window of another process may come up later), and
+// handles this thread's messages meanwhile (the window may be this thread's own).
 bool BringToForeground(HWND window) {
-    SetForegroundWindow(window);
-    return PumpMessagesUntil([window] { return GetForegroundWindow() == window; });
+    return PumpMessagesUntil([window] {
+        if (GetForegroundWindow() == window) return true;
+        SetForegroundWindow(window);
+        return false;
+    });
 }

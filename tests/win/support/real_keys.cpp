@@ -4,14 +4,6 @@
 
 #include "tests/win/support/gui_support.h"
 
-bool BringToForeground(HWND window) {
-    return WaitUntil([window] {
-        if (GetForegroundWindow() == window) return true;
-        SetForegroundWindow(window);
-        return false;
-    });
-}
-
 void PressKeys(std::initializer_list<WORD> keys) {
     std::vector<INPUT> inputs;
     const auto add = [&](WORD key, DWORD flags) {
