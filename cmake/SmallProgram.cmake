@@ -10,7 +10,8 @@
 # goes to the system, not to their own code. The executables are stripped of their symbols, and
 # the unwind tables of the prebuilt zlib and the start-up code are dropped at the link
 # (discard-unwind-tables.ld). The runtime pieces they would otherwise pull in are replaced in
-# shell/plain_allocation.cpp (operator new and delete) and shell/gzip_crc32.cpp (zlib's crc32).
+# shell/plain_allocation.cpp (operator new and delete) and shell/gzip_crc32.cpp (zlib's crc32),
+# and the runtime's start-up code by shell/program_start.cpp (linked with -nostartfiles).
 #
 # The qra tool of this build links the same crypto/ and core/: it is the program's core without
 # the dialogs, for comparing the two under Wine.
@@ -24,9 +25,10 @@ set(small_program_size_targets
   zemqra_secure_edit zemqra_secure_edit_model zemqra_ansi_to_utf16
   zemqra_ansi_to_utf16_stop_at_failed_byte ZEMqra ZEMqra-stop)
 # The parts of crypto/ and core/ that run once per run or once per item, not once per block.
-set(small_program_crypto_size_sources cast5.cpp cipher_descriptor.cpp cpu_features.cpp)
+set(small_program_crypto_size_sources cast5.cpp cipher_descriptor.cpp cpu_features.cpp key_derivation.cpp)
 set(small_program_core_size_sources archive_location.cpp created_items.cpp extraction_run.cpp
-    file_seek.cpp file_system_win32.cpp record_name.cpp)
+    extraction_pipeline.cpp file_seek.cpp file_system_win32.cpp output_folder.cpp record_name.cpp
+    trailer_reader.cpp)
 foreach(target IN LISTS small_program_speed_targets small_program_size_targets)
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti
                          -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections)

@@ -18,8 +18,7 @@ void __cdecl __set_app_type(int type);  // msvcrt
 extern void (*__CTOR_LIST__[])();
 
 // The system calls this with the stack only 4-byte aligned; the code below it assumes 16.
-[[noreturn]] __attribute__((force_align_arg_pointer, no_stack_protector)) void
-WinMainCRTStartup() {
+[[noreturn]] __attribute__((force_align_arg_pointer, no_stack_protector)) void WinMainCRTStartup() {
     constexpr int GuiApplication = 2;  // _GUI_APP
     __set_app_type(GuiApplication);
     // In reverse order of the list, as the runtime runs them. Nothing registers a destructor.
