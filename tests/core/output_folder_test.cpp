@@ -171,8 +171,9 @@ bool ExistsOnDisk(const char* path) {
 }
 bool DeleteFromDisk(const char* path) { return diskFiles.erase(path) != 0; }
 
-const FileSystem FakeDisk = {CreateOnDisk,   RemoveFromDisk, nullptr, nullptr, nullptr,
-                             DeleteFromDisk, ExistsOnDisk,   nullptr, nullptr};
+const FileSystem FakeDisk = {CreateOnDisk, RemoveFromDisk, nullptr,      nullptr,
+                             nullptr,      DeleteFromDisk, ExistsOnDisk, nullptr,
+                             nullptr,      nullptr,        false};
 
 std::vector<std::string> ListPaths(const CreatedItemList& list) {
     std::vector<std::string> paths;
