@@ -14,8 +14,8 @@
 # shell/plain_allocation.cpp (operator new and delete) and shell/gzip_crc32.cpp (zlib's crc32),
 # and the runtime's start-up code by shell/program_start.cpp (linked with -nostartfiles).
 #
-# The qra tool of this build links the same crypto/ and core/: it is the program's core without
-# the dialogs, for comparing the two under Wine.
+# The qra tool of this build links the same crypto/ and core/ and the program's adler32: it is
+# the program's core without the dialogs, for comparing the two under Wine.
 if(NOT ZEMQRA_SMALL_PROGRAM OR NOT TARGET ZEMqra)
   return()
 endif()
@@ -37,16 +37,19 @@ endforeach()
 foreach(target IN LISTS small_program_speed_targets)
   target_compile_options(${target} PRIVATE -O2)
 endforeach()
+set(small_program_size_options -Os -fomit-frame-pointer)
 foreach(target IN LISTS small_program_size_targets)
-  target_compile_options(${target} PRIVATE -Os)
+  target_compile_options(${target} PRIVATE ${small_program_size_options})
 endforeach()
 foreach(part IN ITEMS crypto core)
   list(TRANSFORM small_program_${part}_size_sources PREPEND ${PROJECT_SOURCE_DIR}/${part}/)
   set_source_files_properties(${small_program_${part}_size_sources}
-                              DIRECTORY ${PROJECT_SOURCE_DIR}/${part} PROPERTIES COMPILE_OPTIONS -Os)
+                              DIRECTORY ${PROJECT_SOURCE_DIR}/${part} PROPERTIES COMPILE_OPTIONS "${small_program_size_options}")
 endforeach()
 foreach(form IN ITEMS ZEMqra ZEMqra-stop)
   target_sources(${form} PRIVATE ${PROJECT_SOURCE_DIR}/shell/gzip_crc32.cpp
+                 ${PROJECT_SOURCE_DIR}/shell/zlib_adler32.cpp
+                 ${PROJECT_SOURCE_DIR}/shell/zlib_allocation.cpp
                  ${PROJECT_SOURCE_DIR}/shell/program_start.cpp)
   target_link_libraries(${form} PRIVATE zlib_static)
   # The map file beside each executable shows what every byte of it comes from.
@@ -54,3 +57,9 @@ foreach(form IN ITEMS ZEMqra ZEMqra-stop)
                       "-Wl,-T,${PROJECT_SOURCE_DIR}/cmake/discard-unwind-tables.ld"
                       "-Wl,-Map,${CMAKE_CURRENT_BINARY_DIR}/shell/${form}.map")
 endforeach()
+if(TARGET qra)
+  target_sources(qra PRIVATE ${PROJECT_SOURCE_DIR}/shell/zlib_adler32.cpp)
+endif()
+# inflate runs adler32 over every byte it gives.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/shell/zlib_adler32.cpp
+                            TARGET_DIRECTORY ZEMqra qra PROPERTIES COMPILE_OPTIONS -O2)
