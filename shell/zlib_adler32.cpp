@@ -2,7 +2,7 @@
 // 16-byte unrolled body with a second copy for short inputs, and the combine functions nothing
 // here calls). inflate checks every zlib stream with it, so this one keeps the same shape where
 // it counts: the sums are reduced once per 5552 bytes, the most that cannot overflow 32 bits,
-// and the inner step is sixteen bytes at a time, which the compiler lays out in a row.
+// and the inner step is sixteen bytes at a time, laid out in a row.
 #include <zlib.h>
 
 #include <cstdint>
@@ -22,6 +22,7 @@ uLong ZEXPORT adler32(uLong adler, const Bytef* buf, uInt len) {
         uInt run = len < MostPerRun ? len : MostPerRun;
         len -= run;
         for (; run >= 16; run -= 16, buf += 16) {
+#pragma GCC unroll 16
             for (int i = 0; i < 16; ++i) {
                 a += buf[i];
                 b += a;
