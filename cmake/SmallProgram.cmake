@@ -5,15 +5,17 @@
 # The program's code uses neither exceptions nor RTTI (its allocations are std::nothrow), so it
 # is compiled without them and without unwind tables; every function and datum in its own section
 # lets the linker drop what nothing calls. The extraction's inner loops (crypto/, core/: block
-# decryption, SHA-1, inflate's driver, the writer) are optimised for speed at -O2; what runs once
-# per run or per item, and the windows, dialogs and start-up, are optimised for size: their time
+# decryption, inflate's driver, the block reader, the writer) are optimised for speed at -O2; what
+# runs once per run or per item (SHA-1 hashes only the passphrase, CAST5's one-block rounds only
+# its check value), and the windows, dialogs and start-up, are optimised for size: their time
 # goes to the system, not to their own code. The executables are stripped of their symbols, and
 # the unwind tables of the prebuilt zlib and the start-up code are dropped at the link
 # (discard-unwind-tables.ld). The runtime pieces they would otherwise pull in are replaced in
-# shell/plain_allocation.cpp (operator new and delete) and shell/gzip_crc32.cpp (zlib's crc32).
+# shell/plain_allocation.cpp (operator new and delete) and shell/gzip_crc32.cpp (zlib's crc32),
+# and the runtime's start-up code by shell/program_start.cpp (linked with -nostartfiles).
 #
-# The qra tool of this build links the same crypto/ and core/: it is the program's core without
-# the dialogs, for comparing the two under Wine.
+# The qra tool of this build links the same crypto/ and core/ and the program's adler32: it is
+# the program's core without the dialogs, for comparing the two under Wine.
 if(NOT ZEMQRA_SMALL_PROGRAM OR NOT TARGET ZEMqra)
   return()
 endif()
@@ -24,9 +26,10 @@ set(small_program_size_targets
   zemqra_secure_edit zemqra_secure_edit_model zemqra_ansi_to_utf16
   zemqra_ansi_to_utf16_stop_at_failed_byte ZEMqra ZEMqra-stop)
 # The parts of crypto/ and core/ that run once per run or once per item, not once per block.
-set(small_program_crypto_size_sources cast5.cpp cipher_descriptor.cpp cpu_features.cpp)
+set(small_program_crypto_size_sources cast5.cpp cipher_descriptor.cpp cpu_features.cpp sha1.cpp)
 set(small_program_core_size_sources archive_location.cpp created_items.cpp extraction_run.cpp
-    file_seek.cpp file_system_win32.cpp record_name.cpp)
+    extraction_pipeline.cpp file_seek.cpp file_system_win32.cpp output_folder.cpp record_name.cpp)
+
 foreach(target IN LISTS small_program_speed_targets small_program_size_targets)
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti
                          -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections)
@@ -34,19 +37,29 @@ endforeach()
 foreach(target IN LISTS small_program_speed_targets)
   target_compile_options(${target} PRIVATE -O2)
 endforeach()
+set(small_program_size_options -Os -fomit-frame-pointer)
 foreach(target IN LISTS small_program_size_targets)
-  target_compile_options(${target} PRIVATE -Os)
+  target_compile_options(${target} PRIVATE ${small_program_size_options})
 endforeach()
 foreach(part IN ITEMS crypto core)
   list(TRANSFORM small_program_${part}_size_sources PREPEND ${PROJECT_SOURCE_DIR}/${part}/)
   set_source_files_properties(${small_program_${part}_size_sources}
-                              DIRECTORY ${PROJECT_SOURCE_DIR}/${part} PROPERTIES COMPILE_OPTIONS -Os)
+                              DIRECTORY ${PROJECT_SOURCE_DIR}/${part} PROPERTIES COMPILE_OPTIONS "${small_program_size_options}")
 endforeach()
 foreach(form IN ITEMS ZEMqra ZEMqra-stop)
-  target_sources(${form} PRIVATE ${PROJECT_SOURCE_DIR}/shell/gzip_crc32.cpp)
+  target_sources(${form} PRIVATE ${PROJECT_SOURCE_DIR}/shell/gzip_crc32.cpp
+                 ${PROJECT_SOURCE_DIR}/shell/zlib_adler32.cpp
+                 ${PROJECT_SOURCE_DIR}/shell/zlib_allocation.cpp
+                 ${PROJECT_SOURCE_DIR}/shell/program_start.cpp)
   target_link_libraries(${form} PRIVATE zlib_static)
   # The map file beside each executable shows what every byte of it comes from.
-  target_link_options(${form} PRIVATE -s -Wl,--gc-sections
+  target_link_options(${form} PRIVATE -s -nostartfiles -Wl,--gc-sections
                       "-Wl,-T,${PROJECT_SOURCE_DIR}/cmake/discard-unwind-tables.ld"
                       "-Wl,-Map,${CMAKE_CURRENT_BINARY_DIR}/shell/${form}.map")
 endforeach()
+if(TARGET qra)
+  target_sources(qra PRIVATE ${PROJECT_SOURCE_DIR}/shell/zlib_adler32.cpp)
+endif()
+# inflate runs adler32 over every byte it gives.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/shell/zlib_adler32.cpp
+                            TARGET_DIRECTORY ZEMqra qra PROPERTIES COMPILE_OPTIONS -O2)

@@ -134,7 +134,8 @@ void CreateFileItem(ExtractionPipeline* pipeline, const char* path, bool nameRes
     pipeline->written = 0;
 }
 
-void CompleteHeader(ExtractionPipeline* pipeline) {
+// Once per item, and its time goes to the file system: optimised for size, with what it calls.
+[[gnu::cold]] void CompleteHeader(ExtractionPipeline* pipeline) {
     const char* name = pipeline->name;
     const std::size_t nameLength = std::strlen(name);
     const std::size_t directoryLength = std::strlen(pipeline->outputDirectory);

@@ -10,65 +10,105 @@ namespace {
 
 using namespace cast5_rounds;
 
-// Byte n (0..15, most significant first) of a 16-byte value kept as four big-endian words.
+// The key schedule works on x (words 0-3) and z (words 4-7) of one 8-word state: byte n (0..31,
+// most significant first) is byte n of x for n < 16 and byte n - 16 of z otherwise.
 inline uint32_t ByteOf(const uint32_t* words, int n) {
     return (words[n >> 2] >> (24 - 8 * (n & 3))) & 0xFF;
 }
 
-// The four lines that turn x into z, and z back into x, of the RFC 2144 key schedule.
-inline void XToZ(const uint32_t* x, uint32_t* z) {
-    z[0] = x[0] ^ S5[ByteOf(x, 0xD)] ^ S6[ByteOf(x, 0xF)] ^ S7[ByteOf(x, 0xC)] ^
-           S8[ByteOf(x, 0xE)] ^ S7[ByteOf(x, 0x8)];
-    z[1] = x[2] ^ S5[ByteOf(z, 0x0)] ^ S6[ByteOf(z, 0x2)] ^ S7[ByteOf(z, 0x1)] ^
-           S8[ByteOf(z, 0x3)] ^ S8[ByteOf(x, 0xA)];
-    z[2] = x[3] ^ S5[ByteOf(z, 0x7)] ^ S6[ByteOf(z, 0x6)] ^ S7[ByteOf(z, 0x5)] ^
-           S8[ByteOf(z, 0x4)] ^ S5[ByteOf(x, 0x9)];
-    z[3] = x[1] ^ S5[ByteOf(z, 0xA)] ^ S6[ByteOf(z, 0x9)] ^ S7[ByteOf(z, 0xB)] ^
-           S8[ByteOf(z, 0x8)] ^ S6[ByteOf(x, 0xB)];
+constexpr int Z = 16;  // the first byte of z
+
+// One line of the RFC 2144 key schedule: word target becomes word source XOR S5 to S8 of four
+// bytes XOR S5 + box of a fifth byte. Lines 0-3 turn x into z, lines 4-7 z back into x; a
+// table instead of sixteen written-out lines keeps this once-per-key code small.
+struct MixLine {
+    uint8_t target;
+    uint8_t source;
+    uint8_t bytes[5];
+    uint8_t box;
+};
+
+constexpr MixLine MixLines[8] = {
+    {4, 0, {0xD, 0xF, 0xC, 0xE, 0x8}, 2},
+    {5, 2, {Z + 0x0, Z + 0x2, Z + 0x1, Z + 0x3, 0xA}, 3},
+    {6, 3, {Z + 0x7, Z + 0x6, Z + 0x5, Z + 0x4, 0x9}, 0},
+    {7, 1, {Z + 0xA, Z + 0x9, Z + 0xB, Z + 0x8, 0xB}, 1},
+    {0, 6, {Z + 0x5, Z + 0x7, Z + 0x4, Z + 0x6, Z + 0x0}, 2},
+    {1, 4, {0x0, 0x2, 0x1, 0x3, Z + 0x2}, 3},
+    {2, 5, {0x7, 0x6, 0x5, 0x4, Z + 0x1}, 0},
+    {3, 7, {0xA, 0x9, 0xB, 0x8, Z + 0x3}, 1},
+};
+
+// The subkeys of a pass: S5 to S8 of four bytes XOR S(5 + i % 4) of a fifth; the first four
+// from z (after lines 0-3), the last four from x (after lines 4-7). Passes of the first kind
+// make subkeys 1-8 and 17-24, of the second kind 9-16 and 25-32.
+using SubkeyBytes = uint8_t[8][5];
+
+constexpr SubkeyBytes FirstKindPass = {
+    {Z + 0x8, Z + 0x9, Z + 0x7, Z + 0x6, Z + 0x2},
+    {Z + 0xA, Z + 0xB, Z + 0x5, Z + 0x4, Z + 0x6},
+    {Z + 0xC, Z + 0xD, Z + 0x3, Z + 0x2, Z + 0x9},
+    {Z + 0xE, Z + 0xF, Z + 0x1, Z + 0x0, Z + 0xC},
+    {0x3, 0x2, 0xC, 0xD, 0x8},
+    {0x1, 0x0, 0xE, 0xF, 0xD},
+    {0x7, 0x6, 0x8, 0x9, 0x3},
+    {0x5, 0x4, 0xA, 0xB, 0x7},
+};
+
+constexpr SubkeyBytes SecondKindPass = {
+    {Z + 0x3, Z + 0x2, Z + 0xC, Z + 0xD, Z + 0x9},
+    {Z + 0x1, Z + 0x0, Z + 0xE, Z + 0xF, Z + 0xC},
+    {Z + 0x7, Z + 0x6, Z + 0x8, Z + 0x9, Z + 0x2},
+    {Z + 0x5, Z + 0x4, Z + 0xA, Z + 0xB, Z + 0x6},
+    {0x8, 0x9, 0x7, 0x6, 0x3},
+    {0xA, 0xB, 0x5, 0x4, 0x7},
+    {0xC, 0xD, 0x3, 0x2, 0x8},
+    {0xE, 0xF, 0x1, 0x0, 0xD},
+};
+
+// S5[b0] ^ S6[b1] ^ S7[b2] ^ S8[b3] ^ S(5 + box)[b4] of the state's bytes.
+uint32_t MixBytes(const uint32_t* state, const uint8_t* bytes, int box) {
+    uint32_t value = kCast5Sboxes[4 + box][ByteOf(state, bytes[4])];
+    for (int i = 0; i < 4; ++i) value ^= kCast5Sboxes[4 + i][ByteOf(state, bytes[i])];
+    return value;
 }
 
-inline void ZToX(const uint32_t* z, uint32_t* x) {
-    x[0] = z[2] ^ S5[ByteOf(z, 0x5)] ^ S6[ByteOf(z, 0x7)] ^ S7[ByteOf(z, 0x4)] ^
-           S8[ByteOf(z, 0x6)] ^ S7[ByteOf(z, 0x0)];
-    x[1] = z[0] ^ S5[ByteOf(x, 0x0)] ^ S6[ByteOf(x, 0x2)] ^ S7[ByteOf(x, 0x1)] ^
-           S8[ByteOf(x, 0x3)] ^ S8[ByteOf(z, 0x2)];
-    x[2] = z[1] ^ S5[ByteOf(x, 0x7)] ^ S6[ByteOf(x, 0x6)] ^ S7[ByteOf(x, 0x5)] ^
-           S8[ByteOf(x, 0x4)] ^ S5[ByteOf(z, 0x1)];
-    x[3] = z[3] ^ S5[ByteOf(x, 0xA)] ^ S6[ByteOf(x, 0x9)] ^ S7[ByteOf(x, 0xB)] ^
-           S8[ByteOf(x, 0x8)] ^ S6[ByteOf(z, 0x3)];
+void KeyPass(uint32_t* state, const SubkeyBytes& subkeyBytes, uint32_t* k) {
+    for (int half = 0; half < 2; ++half) {
+        for (int i = 4 * half; i < 4 * half + 4; ++i) {
+            const MixLine& line = MixLines[i];
+            state[line.target] = state[line.source] ^ MixBytes(state, line.bytes, line.box);
+        }
+        for (int i = 4 * half; i < 4 * half + 4; ++i) {
+            k[i] = MixBytes(state, subkeyBytes[i], i % 4);
+        }
+    }
 }
 
-inline uint32_t Subkey(const uint32_t* v, int a, int b, int c, int d, const uint32_t* box, int e) {
-    return S5[ByteOf(v, a)] ^ S6[ByteOf(v, b)] ^ S7[ByteOf(v, c)] ^ S8[ByteOf(v, d)] ^
-           box[ByteOf(v, e)];
+// The sixteen rounds, type 1, 2, 3, 1, ... by round, in order or (decrypting) reversed.
+uint32_t RoundFunction(int round, uint32_t data, const uint32_t* k) {
+    const uint32_t km = k[2 * round];
+    const uint32_t kr = k[2 * round + 1];
+    switch (round % 3) {
+        case 0:
+            return RoundType1(data, km, kr);
+        case 1:
+            return RoundType2(data, km, kr);
+        default:
+            return RoundType3(data, km, kr);
+    }
 }
 
-// First kind of pass: subkeys 1-8 (and 17-24).
-inline void KeyPassA(uint32_t* x, uint32_t* z, uint32_t* k) {
-    XToZ(x, z);
-    k[0] = Subkey(z, 0x8, 0x9, 0x7, 0x6, S5, 0x2);
-    k[1] = Subkey(z, 0xA, 0xB, 0x5, 0x4, S6, 0x6);
-    k[2] = Subkey(z, 0xC, 0xD, 0x3, 0x2, S7, 0x9);
-    k[3] = Subkey(z, 0xE, 0xF, 0x1, 0x0, S8, 0xC);
-    ZToX(z, x);
-    k[4] = Subkey(x, 0x3, 0x2, 0xC, 0xD, S5, 0x8);
-    k[5] = Subkey(x, 0x1, 0x0, 0xE, 0xF, S6, 0xD);
-    k[6] = Subkey(x, 0x7, 0x6, 0x8, 0x9, S7, 0x3);
-    k[7] = Subkey(x, 0x5, 0x4, 0xA, 0xB, S8, 0x7);
-}
-
-// Second kind of pass: subkeys 9-16 (and 25-32).
-inline void KeyPassB(uint32_t* x, uint32_t* z, uint32_t* k) {
-    XToZ(x, z);
-    k[0] = Subkey(z, 0x3, 0x2, 0xC, 0xD, S5, 0x9);
-    k[1] = Subkey(z, 0x1, 0x0, 0xE, 0xF, S6, 0xC);
-    k[2] = Subkey(z, 0x7, 0x6, 0x8, 0x9, S7, 0x2);
-    k[3] = Subkey(z, 0x5, 0x4, 0xA, 0xB, S8, 0x6);
-    ZToX(z, x);
-    k[4] = Subkey(x, 0x8, 0x9, 0x7, 0x6, S5, 0x3);
-    k[5] = Subkey(x, 0xA, 0xB, 0x5, 0x4, S6, 0x7);
-    k[6] = Subkey(x, 0xC, 0xD, 0x3, 0x2, S7, 0x8);
-    k[7] = Subkey(x, 0xE, 0xF, 0x1, 0x0, S8, 0xD);
+void Rounds(const Cast5Context* context, const uint8_t* input, uint8_t* output, bool reversed) {
+    uint32_t l = LoadBigEndian32(input);
+    uint32_t r = LoadBigEndian32(input + 4);
+    for (int step = 0; step < 16; ++step) {
+        const uint32_t next = l ^ RoundFunction(reversed ? 15 - step : step, r, context->words);
+        l = r;
+        r = next;
+    }
+    StoreBigEndian32(output, r);
+    StoreBigEndian32(output + 4, l);
 }
 
 void WashStep(Cast5Context* context, uint8_t* work, const uint8_t* piece) {
@@ -86,69 +126,27 @@ void WashStep(Cast5Context* context, uint8_t* work, const uint8_t* piece) {
 }  // namespace
 
 void Cast5KeySetup(Cast5Context* context, const uint8_t* key) {
-    uint32_t x[4] = {LoadBigEndian32(key), LoadBigEndian32(key + 4), LoadBigEndian32(key + 8),
-                     LoadBigEndian32(key + 12)};
-    uint32_t z[4];
+    uint32_t state[8] = {LoadBigEndian32(key), LoadBigEndian32(key + 4), LoadBigEndian32(key + 8),
+                         LoadBigEndian32(key + 12)};
     uint32_t subkeys[32];
-    KeyPassA(x, z, subkeys);
-    KeyPassB(x, z, subkeys + 8);
-    KeyPassA(x, z, subkeys + 16);
-    KeyPassB(x, z, subkeys + 24);
+    KeyPass(state, FirstKindPass, subkeys);
+    KeyPass(state, SecondKindPass, subkeys + 8);
+    KeyPass(state, FirstKindPass, subkeys + 16);
+    KeyPass(state, SecondKindPass, subkeys + 24);
     for (int i = 0; i < 16; ++i) {
         context->words[2 * i] = subkeys[i];
         context->words[2 * i + 1] = subkeys[16 + i] & 31;
     }
-    SecureWipe(x, sizeof x);
-    SecureWipe(z, sizeof z);
+    SecureWipe(state, sizeof state);
     SecureWipe(subkeys, sizeof subkeys);
 }
 
 void Cast5Encrypt(const Cast5Context* context, const uint8_t* input, uint8_t* output) {
-    const uint32_t* k = context->words;
-    uint32_t l = LoadBigEndian32(input);
-    uint32_t r = LoadBigEndian32(input + 4);
-    CAST5_ROUND(1, l, r, 1);
-    CAST5_ROUND(2, r, l, 2);
-    CAST5_ROUND(3, l, r, 3);
-    CAST5_ROUND(1, r, l, 4);
-    CAST5_ROUND(2, l, r, 5);
-    CAST5_ROUND(3, r, l, 6);
-    CAST5_ROUND(1, l, r, 7);
-    CAST5_ROUND(2, r, l, 8);
-    CAST5_ROUND(3, l, r, 9);
-    CAST5_ROUND(1, r, l, 10);
-    CAST5_ROUND(2, l, r, 11);
-    CAST5_ROUND(3, r, l, 12);
-    CAST5_ROUND(1, l, r, 13);
-    CAST5_ROUND(2, r, l, 14);
-    CAST5_ROUND(3, l, r, 15);
-    CAST5_ROUND(1, r, l, 16);
-    StoreBigEndian32(output, r);
-    StoreBigEndian32(output + 4, l);
+    Rounds(context, input, output, false);
 }
 
 void Cast5Decrypt(const Cast5Context* context, const uint8_t* input, uint8_t* output) {
-    const uint32_t* k = context->words;
-    uint32_t l = LoadBigEndian32(input);
-    uint32_t r = LoadBigEndian32(input + 4);
-    CAST5_ROUND(1, l, r, 16);
-    CAST5_ROUND(3, r, l, 15);
-    CAST5_ROUND(2, l, r, 14);
-    CAST5_ROUND(1, r, l, 13);
-    CAST5_ROUND(3, l, r, 12);
-    CAST5_ROUND(2, r, l, 11);
-    CAST5_ROUND(1, l, r, 10);
-    CAST5_ROUND(3, r, l, 9);
-    CAST5_ROUND(2, l, r, 8);
-    CAST5_ROUND(1, r, l, 7);
-    CAST5_ROUND(3, l, r, 6);
-    CAST5_ROUND(2, r, l, 5);
-    CAST5_ROUND(1, l, r, 4);
-    CAST5_ROUND(3, r, l, 3);
-    CAST5_ROUND(2, l, r, 2);
-    CAST5_ROUND(1, r, l, 1);
-    StoreBigEndian32(output, r);
-    StoreBigEndian32(output + 4, l);
+    Rounds(context, input, output, true);
 }
 
 void Cast5Wash(Cast5Context* context, const uint8_t* bytes, uint32_t length) {
