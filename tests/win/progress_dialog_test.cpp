@@ -83,6 +83,19 @@ LRESULT CALLBACK LogTick(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// RunWithProgress with every tick of its dialog counted in log; false when the hook could not
+// be set (nothing ran then).
+bool RunCountingTicks(TickLog* log, WorkRoutine routine, void* arg, Status* status) {
+    tickLog = log;
+    HHOOK hook = SetWindowsHookExA(WH_GETMESSAGE, LogTick, nullptr, GetCurrentThreadId());
+    if (hook != nullptr) {
+        *status = RunWithProgress(nullptr, routine, arg);
+        UnhookWindowsHookEx(hook);
+    }
+    tickLog = nullptr;
+    return hook != nullptr;
+}
+
 struct FirstLook {
     std::atomic<int> calls{0};
     int ticksAtStart = 0;
@@ -105,13 +118,10 @@ Status LookAndOutlastTicks(HWND dialog, void* arg) {
 
 TEST_F(ProgressDialogTest, StartsExactlyOneWorkerOnTheFirstTick) {
     TickLog log;
-    tickLog = &log;
-    HHOOK hook = SetWindowsHookExA(WH_GETMESSAGE, LogTick, nullptr, GetCurrentThreadId());
-    ASSERT_NE(hook, nullptr);
     FirstLook look;
-    EXPECT_EQ(RunWithProgress(nullptr, LookAndOutlastTicks, &look), StatusOk);
-    UnhookWindowsHookEx(hook);
-    tickLog = nullptr;
+    Status status = ErrorUserAbort;
+    ASSERT_TRUE(RunCountingTicks(&log, LookAndOutlastTicks, &look, &status));
+    EXPECT_EQ(status, StatusOk);
 
     EXPECT_EQ(look.calls.load(), 1);
     EXPECT_EQ(log.ticksBeforeWorker.load(), 1);  // created while the first tick was handled
@@ -408,13 +418,10 @@ Status ShowManyItems(HWND dialog, void* arg) {
 
 TEST_F(ProgressDialogTest, ItemLinesFollowOnTheTimerTickLatestFirst) {
     TickLog log;
-    tickLog = &log;
-    HHOOK hook = SetWindowsHookExA(WH_GETMESSAGE, LogTick, nullptr, GetCurrentThreadId());
-    ASSERT_NE(hook, nullptr);
     ManyItemsLook look;
-    EXPECT_EQ(RunWithProgress(nullptr, ShowManyItems, &look), StatusOk);
-    UnhookWindowsHookEx(hook);
-    tickLog = nullptr;
+    Status status = ErrorUserAbort;
+    ASSERT_TRUE(RunCountingTicks(&log, ShowManyItems, &look, &status));
+    EXPECT_EQ(status, StatusOk);
     // At most one text a tick, however many items went by.
     EXPECT_GE(look.itemTexts, 1);
     EXPECT_LE(look.itemTexts, look.ticks);
