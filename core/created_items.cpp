@@ -135,3 +135,11 @@ void DropCreatedItems(CreatedItemList* list, const FileSystem* fileSystem) {
         FreeItem(item);
     }
 }
+
+void SettleCreatedItems(Status status, CreatedItemList* list, const FileSystem* fileSystem) {
+    if (status != StatusOk) {
+        RollBackCreatedItems(list, fileSystem);
+    } else {
+        DropCreatedItems(list, fileSystem);
+    }
+}

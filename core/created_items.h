@@ -43,3 +43,14 @@ void RollBackCreatedItems(CreatedItemList* list,
 // Frees the list of a successful run, wiping each path first. What it created stays; the
 // copies of replaced files that were moved aside are deleted.
 void DropCreatedItems(CreatedItemList* list, const FileSystem* fileSystem = &PlatformFileSystem);
+
+// How every run ends, whoever ran it; `status` is the run's. Non-zero, whatever its value (a
+// handler's own answer included): the run is rolled back as RollBackCreatedItems does, newest
+// first: what it made goes, each file with the mark this run wrote, and every file of the
+// user's it moved aside is put back in its place. 0: the list is dropped as DropCreatedItems
+// does: what the run made stays, marks and all, and the moved-aside copies of the files it
+// replaced are deleted. Either way each path is overwritten with zeros before it is freed and
+// the list is empty afterwards. A step the file system refuses is passed over and the walk goes
+// on; nothing is reported, so the run's status stays the one to report.
+void SettleCreatedItems(Status status, CreatedItemList* list,
+                        const FileSystem* fileSystem = &PlatformFileSystem);

@@ -124,11 +124,7 @@ Status RunDecode(HWND progressWindow, void* context) {
             status = RunExtraction(&trailer, keySchedule, &created, archivePath, outputDirectory,
                                    HandleStatusEvent, job, &PlatformFileSystem, executable);
         }
-        if (status != StatusOk) {
-            RollBackCreatedItems(&created);
-        } else {
-            DropCreatedItems(&created);
-        }
+        SettleCreatedItems(status, &created);
         job->createdItems = nullptr;
     }
     // Wiped and freed on every path; null after a cancelled or failed dialog.

@@ -12,7 +12,7 @@
 
 // Extracts the archive at archivePath into outputDirectory (which ends with a separator).
 // Returns 0 or the run's first non-zero status; createdItems then holds everything the run
-// created, for the caller to roll back on failure or drop on success. Besides the statuses of
+// created, for the caller to settle by that status (SettleCreatedItems). Besides the statuses of
 // the reader and the writer (a handler's answer, ErrorBufferTooSmall, ErrorCannotCreateFile,
 // ErrorOutOfMemory), each sent as EventError by whoever recorded it, the run fails with
 // EventError naming the archive path:

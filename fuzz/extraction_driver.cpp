@@ -92,12 +92,14 @@ void FinishFuzzRun(Status status, const FuzzRun& run, const PayloadModel* expect
                 "a failed run without exactly one error naming its status", [&] {
                     return std::to_string(status) + ", " + std::to_string(run.errors) + " errors";
                 });
-        RollBackCreatedItems(run.created, run.fileSystem);
+    } else {
+        Require(run.errors == 0, "a successful run reported an error");
+    }
+    SettleCreatedItems(status, run.created, run.fileSystem);
+    if (status != StatusOk) {
         scratch.RequireOutputEmpty("a failed run left something in the output folder");
         Require(OutputMarks(scratch.output()).empty(), "a failed run left a mark behind");
     } else {
-        Require(run.errors == 0, "a successful run reported an error");
-        DropCreatedItems(run.created, run.fileSystem);
         if (!run.zoneMark.empty()) {
             RequireEveryFileMarked(scratch.OutputTree(), scratch.output(), run.zoneMark);
         }

@@ -227,6 +227,43 @@ TEST(MovedAsideFile, ArchiveFileNamedLikeTheMovedCopy) {
     }
 }
 
+// The end of a run: every non-zero status, the handler's own answers included, rolls back; only
+// 0 keeps what was made.
+TEST(SettleCreatedItems, RollsBackOnAnyNonZeroStatusAndDropsOnZero) {
+    const struct {
+        Status status;
+        bool kept;
+    } cases[] = {{StatusOk, true},
+                 {ErrorUserAbort, false},
+                 {ErrorCannotCreateFile, false},
+                 {ErrorOutOfMemory, false},
+                 {1, false}};  // a handler may answer with any non-zero value
+    for (const auto& c : cases) {
+        TempDirectory temp;
+        const std::string report = temp / "report.txt";
+        WriteFileBytes(report, Text("the user's own"));
+        CreatedItemList list = {nullptr};
+        MakeDirectory(temp / "docs");
+        ASSERT_EQ(RecordCreatedItem(&list, (temp / "docs").c_str(), true), StatusOk);
+        WriteFileBytes(temp / "docs/new.txt", Text("new"));
+        ASSERT_EQ(RecordCreatedItem(&list, (temp / "docs/new.txt").c_str(), false), StatusOk);
+        ASSERT_EQ(MoveAsideExistingFile(&list, report.c_str()), StatusOk);
+        WriteFileBytes(report, Text("the archive's"));
+        ASSERT_EQ(RecordCreatedItem(&list, report.c_str(), false), StatusOk);
+
+        SettleCreatedItems(c.status, &list);
+        EXPECT_EQ(list.head, nullptr) << c.status;
+        if (c.kept) {
+            EXPECT_EQ(ReadFileBytes(report), Text("the archive's"));
+            EXPECT_EQ(ListTree(temp.path()),
+                      (std::vector<std::string>{"docs/", "docs/new.txt", "report.txt"}));
+        } else {
+            EXPECT_EQ(ReadFileBytes(report), Text("the user's own")) << c.status;
+            EXPECT_EQ(ListTree(temp.path()), std::vector<std::string>{"report.txt"}) << c.status;
+        }
+    }
+}
+
 TEST(MovedAsideFile, NoRoomForTheTemporaryNameChangesNothing) {
     TempDirectory temp;
     // A folder so deep that a one-letter name fits below 260 characters, "~ZEMqra0.tmp" not.

@@ -67,13 +67,8 @@ ProgramRun RunLikeTheProgram(const ProgramRunSettings& settings) {
                       Handle, &context, settings.fileSystem);
     ReleaseKeySchedule(key);
     // Rollback goes to the real disk: what failed during the run need not fail now.
-    if (run.status != 0) {
-        RollBackCreatedItems(&created);
-        run.outcome = RunOutcome::Failed;
-    } else {
-        DropCreatedItems(&created);
-        run.outcome = RunOutcome::Extracted;
-    }
+    SettleCreatedItems(run.status, &created);
+    run.outcome = run.status != 0 ? RunOutcome::Failed : RunOutcome::Extracted;
     return run;
 }
 

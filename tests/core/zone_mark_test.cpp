@@ -190,11 +190,7 @@ TEST_P(ReplacedFileMarkTest, UsersFileKeepsItsOwnMarkUnlessReplaced) {
 
     const Status status = Extract(payload, &FailingDisk);
     ASSERT_EQ(status, c.runFails ? ErrorDamagedArchive : StatusOk);
-    if (c.runFails) {
-        RollBackCreatedItems(&created, &FailingDisk);
-    } else {
-        DropCreatedItems(&created, &FailingDisk);
-    }
+    SettleCreatedItems(status, &created, &FailingDisk);
     EXPECT_EQ(ReadFileBytes(users), ToBytes(c.runFails ? "user's" : "archive's"));
     EXPECT_EQ(ListTree(output), std::vector<std::string>{"report.doc"});
     const Marks expected = c.expectedMark.empty() ? Marks{} : Marks{{"report.doc", c.expectedMark}};

@@ -373,22 +373,22 @@ int RunExtract(const Options& options) {
                       HandleToolEvent, &run, fileSystem, archive.c_str());
     ReleaseKeySchedule(key);
     std::fputs(ProgressErase(&run.meter).c_str(), stderr);
+    // The summary counts the files on the list, so it is made before the list goes.
+    std::string summary;
+    if (status == 0 && run.showProgress) {
+        const uint64_t bytes = writing ? CreatedFileBytes(created) : discardedTotal;
+        summary = RunSummary(run.files, run.items - run.files, bytes,
+                             SecondsNow() - run.meter.startSeconds);
+    }
+    SettleCreatedItems(status, &created, fileSystem);
     if (status != 0) {
-        RollBackCreatedItems(&created, fileSystem);
         if (CancelSignal() != 0) {
             std::fprintf(stderr, "qra: cancelled; what the run wrote is removed\n");
             EndBySignal(CancelSignal());
         }
         return ExitFailure;
     }
-    if (run.showProgress) {
-        const uint64_t bytes = writing ? CreatedFileBytes(created) : discardedTotal;
-        std::fputs(RunSummary(run.files, run.items - run.files, bytes,
-                              SecondsNow() - run.meter.startSeconds)
-                       .c_str(),
-                   stderr);
-    }
-    DropCreatedItems(&created, fileSystem);
+    std::fputs(summary.c_str(), stderr);
     if (run.listing && options.longListing) {
         ShowPendingItem(&run);
         std::fputs(ListingFooter(run.totals).c_str(), stdout);
