@@ -1,5 +1,6 @@
 #include "core/decoding_driver.h"
 
+#include "core/created_items.h"
 #include "core/device_name_target.h"
 #include "core/extraction_run.h"
 #include "core/locate_archive.h"
@@ -36,7 +37,8 @@ Status OnCollision(const DecodeJob& job, const CollisionFields& collision) {
     LoadStringA(GetModuleInstance(), IDS_SELECT_OTHER_FILENAME, title, StringBufferSize);
     if (collision.nameReserved == 0) {
         return ResolveNameCollision(job.progressWindow, title, collision.proposedPath,
-                                    collision.chosenPath, job.createdItems)
+                                    collision.chosenPath, collision.createdItems,
+                                    collision.fileSystem)
                    ? StatusOk
                    : ErrorUserAbort;
     }
@@ -45,16 +47,16 @@ Status OnCollision(const DecodeJob& job, const CollisionFields& collision) {
     lstrcpynA(collision.chosenPath, collision.proposedPath, PathBufferSize);
     SuggestUsableName(collision.chosenPath);
     return ChooseTargetFile(job.progressWindow, title, collision.chosenPath, true,
-                            job.createdItems) != 0
+                            collision.createdItems, collision.fileSystem) != 0
                ? StatusOk
                : ErrorUserAbort;
 }
 
 // A folder named in the dialog that does not exist yet is made now that the passphrase has
 // been accepted, each new level on the run's list: a failed or cancelled run removes it.
-Status MakeFolderForOutput(DecodeJob* job, const char* outputDirectory) {
+Status MakeFolderForOutput(DecodeJob* job, const char* outputDirectory, CreatedItemList* created) {
     char failedLevel[PathBufferSize] = {};
-    const Status status = MakeOutputFolder(outputDirectory, job->createdItems, &PlatformFileSystem,
+    const Status status = MakeOutputFolder(outputDirectory, created, &PlatformFileSystem,
                                            failedLevel, AnsiCharacterLength);
     if (status == ErrorCannotCreateFile) {
         StatusEvent event{};
@@ -115,8 +117,7 @@ Status RunDecode(HWND progressWindow, void* context) {
     status = AskPassphrase(progressWindow, &trailer, &keySchedule, outputDirectory);
     if (status == StatusOk) {
         CreatedItemList created = {nullptr};
-        job->createdItems = &created;
-        status = MakeFolderForOutput(job, outputDirectory);
+        status = MakeFolderForOutput(job, outputDirectory, &created);
         if (status == StatusOk) {
             // A decoder's own mark stands in for a data file that has none.
             char executable[PathBufferSize + 1] = {};
@@ -125,7 +126,6 @@ Status RunDecode(HWND progressWindow, void* context) {
                                    HandleStatusEvent, job, &PlatformFileSystem, executable);
         }
         SettleCreatedItems(status, &created);
-        job->createdItems = nullptr;
     }
     // Wiped and freed on every path; null after a cancelled or failed dialog.
     ReleaseKeySchedule(keySchedule);

@@ -5,13 +5,11 @@
 
 #include <windows.h>
 
-#include "core/created_items.h"
 #include "core/status_codes.h"
 #include "core/status_event.h"
 
 struct DecodeJob {
-    HWND progressWindow;            // owner of every box and dialog of the run
-    CreatedItemList* createdItems;  // the run's list while it extracts (replaced files go there)
+    HWND progressWindow;  // owner of every box and dialog of the run
 };
 
 // Runs the decoding under the progress dialog, owned by the hidden window; returns the run's

@@ -69,7 +69,7 @@ bool CanReplace(const char* path) {
 }  // namespace
 
 int ChooseTargetFile(HWND owner, const char* title, char* path, bool showDialogFirst,
-                     CreatedItemList* createdItems) {
+                     CreatedItemList* createdItems, const FileSystem* fileSystem) {
     const CodePageText ansi = AnsiCodePageText();
     bool showDialog = showDialogFirst;
     for (;;) {
@@ -102,13 +102,15 @@ int ChooseTargetFile(HWND owner, const char* title, char* path, bool showDialogF
             continue;
         }
         // Moved aside rather than emptied: the file comes back if the run fails.
-        if (CanReplace(path) && MoveAsideExistingFile(createdItems, path) == StatusOk) return 1;
+        if (CanReplace(path) && MoveAsideExistingFile(createdItems, path, fileSystem) == StatusOk) {
+            return 1;
+        }
         MessageBoxA(owner, path, "Could not write to file!", ErrorBoxFlags);
     }
 }
 
 bool ResolveNameCollision(HWND owner, const char* title, const char* proposedPath, char* chosenPath,
-                          CreatedItemList* createdItems) {
+                          CreatedItemList* createdItems, const FileSystem* fileSystem) {
     lstrcpynA(chosenPath, proposedPath, PathBufferSize);
-    return ChooseTargetFile(owner, title, chosenPath, false, createdItems) != 0;
+    return ChooseTargetFile(owner, title, chosenPath, false, createdItems, fileSystem) != 0;
 }

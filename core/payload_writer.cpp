@@ -95,6 +95,8 @@ void CreateFileItem(ExtractionPipeline* pipeline, const char* path, bool nameRes
     event.collision.proposedPath = path;
     event.collision.chosenPath = chosenPath;
     event.collision.nameReserved = nameReserved ? 1 : 0;
+    event.collision.createdItems = pipeline->createdItems;
+    event.collision.fileSystem = pipeline->fileSystem;
     const Status answer = SendStatusEvent(pipeline, event);
     if (answer != StatusOk) {
         pipeline->status = answer;

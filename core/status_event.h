@@ -7,6 +7,9 @@
 
 #include "core/status_codes.h"
 
+struct CreatedItemList;
+struct FileSystem;
+
 enum StatusEventKind : int32_t {
     EventProgress = 0,  // progress.done of progress.total bytes
     EventItem = 1,      // item.path is about to be created
@@ -31,6 +34,11 @@ struct CollisionFields {
     // Windows): it cannot be used, another name must be chosen. A chosen path that still names
     // a device is refused.
     int32_t nameReserved;
+    // The run's list and the file system it writes through. A handler whose user agrees to
+    // replace the file at the chosen path moves that file aside with them
+    // (MoveAsideExistingFile), so that a failed run puts it back.
+    CreatedItemList* createdItems;
+    const FileSystem* fileSystem;
 };
 
 struct ErrorFields {

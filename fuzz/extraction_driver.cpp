@@ -59,10 +59,12 @@ Status HandleFuzzEvent(const StatusEvent* event, void* context) {
             Require(Inside(*run->outputDirectory, proposed),
                     "a collision outside the output folder", [&] { return proposed; });
             std::snprintf(event->collision.chosenPath, PathBufferSize, "%s", proposed);
-            const bool exists = run->fileSystem->pathExists(proposed);
+            const FileSystem* fileSystem = event->collision.fileSystem;
+            const bool exists = fileSystem->pathExists(proposed);
             if (exists && run->collision == CollisionAnswer::Refuse) return ErrorUserAbort;
             if (exists && run->collision == CollisionAnswer::MoveAside &&
-                MoveAsideExistingFile(run->created, proposed, run->fileSystem) != StatusOk) {
+                MoveAsideExistingFile(event->collision.createdItems, proposed, fileSystem) !=
+                    StatusOk) {
                 return ErrorUserAbort;
             }
             if (run->events == run->cancelAtEvent) break;

@@ -123,6 +123,38 @@ TEST_F(WriterTest, FileGoesWhereTheCollisionAnswerSays) {
     EXPECT_EQ(CreatedPaths(), std::vector<std::string>{Out("report.txt.new")});
 }
 
+// A handler has no list of its own: the collision carries the run's list and disk, and a file
+// of the user's moved aside with them is put back by a failed run and deleted after a good one.
+TEST_F(WriterTest, CollisionCarriesWhatMovesTheUsersFileAside) {
+    for (const bool runFails : {false, true}) {
+        WriteFileBytes(Out("report.txt"), ToBytes("the user's own"));
+        handler.events.clear();
+        int collisions = 0;
+        handler.answer = [&](const StatusEvent& event) -> Status {
+            if (event.kind != EventCollision) return StatusOk;
+            ++collisions;
+            EXPECT_EQ(event.collision.createdItems, &created);
+            EXPECT_EQ(event.collision.fileSystem, &FailingDisk);
+            if (!PathExists(event.collision.proposedPath)) return StatusOk;
+            return MoveAsideExistingFile(event.collision.createdItems, event.collision.proposedPath,
+                                         event.collision.fileSystem);
+        };
+        Bytes payload = FileRecord("report.txt", ToBytes("from the archive"));
+        if (runFails) payload = Join({payload, RecordHeader("cut", 9)});
+        const Status status = Extract(payload, &FailingDisk);
+        ASSERT_EQ(status, runFails ? ErrorDamagedArchive : StatusOk);
+        EXPECT_EQ(collisions, runFails ? 2 : 1) << runFails;  // "cut" is the second
+        EXPECT_EQ(ReadFileBytes(Out("report.txt")), ToBytes("from the archive")) << runFails;
+
+        SettleCreatedItems(status, &created, &FailingDisk);
+        EXPECT_EQ(ReadFileBytes(Out("report.txt")),
+                  ToBytes(runFails ? "the user's own" : "from the archive"))
+            << runFails;
+        EXPECT_EQ(ListTree(output), std::vector<std::string>{"report.txt"}) << runFails;
+        EXPECT_EQ(created.head, nullptr);
+    }
+}
+
 TEST_F(WriterTest, ChosenPathThatCannotBeCreatedIsTheErrorSubject) {
     handler.choosePath = [this](const std::string&) { return Out("missing/elsewhere.txt"); };
     EXPECT_EQ(Extract(FileRecord("a.txt", ToBytes("abc"))), ErrorCannotCreateFile);

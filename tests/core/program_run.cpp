@@ -13,7 +13,6 @@ namespace {
 struct RunContext {
     const ProgramRunSettings* settings;
     ProgramRun* run;
-    CreatedItemList* created;
 };
 
 Status Answer(const StatusEvent* event, RunContext* context) {
@@ -21,9 +20,10 @@ Status Answer(const StatusEvent* event, RunContext* context) {
     if (event->kind != EventCollision) return 0;
     const char* proposed = event->collision.proposedPath;
     std::snprintf(event->collision.chosenPath, PathBufferSize, "%s", proposed);
-    if (!settings.fileSystem->pathExists(proposed)) return 0;
+    const FileSystem* fileSystem = event->collision.fileSystem;
+    if (!fileSystem->pathExists(proposed)) return 0;
     if (!settings.overwrite) return ErrorUserAbort;  // the user keeps the file: nothing is written
-    const Status moved = MoveAsideExistingFile(context->created, proposed, settings.fileSystem);
+    const Status moved = MoveAsideExistingFile(event->collision.createdItems, proposed, fileSystem);
     return moved == StatusOk ? 0 : ErrorUserAbort;  // "cannot replace", shown by the handler
 }
 
@@ -61,7 +61,7 @@ ProgramRun RunLikeTheProgram(const ProgramRunSettings& settings) {
         return run;
     }
     CreatedItemList created = {nullptr};
-    RunContext context{&settings, &run, &created};
+    RunContext context{&settings, &run};
     run.status =
         RunExtraction(&trailer, key, &created, archivePath, settings.outputDirectory.c_str(),
                       Handle, &context, settings.fileSystem);

@@ -182,7 +182,8 @@ TEST_P(ReplacedFileMarkTest, UsersFileKeepsItsOwnMarkUnlessReplaced) {
         if (event.kind != EventCollision || !PathExists(event.collision.proposedPath)) {
             return StatusOk;
         }
-        return MoveAsideExistingFile(&created, event.collision.proposedPath, &FailingDisk);
+        return MoveAsideExistingFile(event.collision.createdItems, event.collision.proposedPath,
+                                     event.collision.fileSystem);
     };
     if (!c.archiveMark.empty()) GiveZoneMark(archivePath, c.archiveMark);
     Bytes payload = FileRecord("report.doc", ToBytes("archive's"));

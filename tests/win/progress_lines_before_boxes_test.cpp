@@ -8,7 +8,9 @@
 
 #include <string>
 
+#include "core/created_items.h"
 #include "core/decoding_driver.h"
+#include "core/file_system.h"
 #include "resources/resource_ids.h"
 #include "shell/current_item_lines.h"
 #include "shell/progress_dialog.h"
@@ -72,7 +74,7 @@ struct BoxRun {
 Status ItemsThenBox(HWND dialog, void* arg) {
     BoxRun* run = static_cast<BoxRun*>(arg);
     CreatedItemList created = {nullptr};
-    DecodeJob job = {dialog, &created};
+    DecodeJob job = {dialog};
     StatusEvent event = {};
     event.kind = EventItem;
     event.item.path = "C:\\out\\docs\\first.txt";
@@ -94,6 +96,8 @@ Status ItemsThenBox(HWND dialog, void* arg) {
     } else {
         event.collision.proposedPath = run->secondItem.c_str();
         event.collision.chosenPath = chosen;
+        event.collision.createdItems = &created;
+        event.collision.fileSystem = &PlatformFileSystem;
     }
     HandleStatusEvent(&event, &job);
     UnhookWindowsHookEx(hook);

@@ -80,8 +80,6 @@ struct RunContext {
     ProgressMeter meter;
     uint64_t items;  // files and folders; files are the items with a collision
     uint64_t files;
-    CreatedItemList* created;      // the run's list, where a replaced file is recorded
-    const FileSystem* fileSystem;  // what the run writes through
     // list -l: an item is shown once the next begins, when it is known to be a file (a
     // collision came) and how long it was.
     bool hasPendingItem;
@@ -253,7 +251,8 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
             std::strncpy(event->collision.chosenPath, event->collision.proposedPath,
                          PathBufferSize - 1);
             event->collision.chosenPath[PathBufferSize - 1] = '\0';
-            if (run->writing && run->fileSystem->pathExists(event->collision.proposedPath)) {
+            if (run->writing &&
+                event->collision.fileSystem->pathExists(event->collision.proposedPath)) {
                 const std::string shown =
                     Readable(event->collision.proposedPath, run->options->codePage);
                 const std::string erase = ProgressErase(&run->meter);
@@ -267,8 +266,9 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
                 }
                 // Moved aside, not deleted: a run that fails later puts it back.
                 if (IsDirectory(SystemPath(event->collision.proposedPath)) ||
-                    MoveAsideExistingFile(run->created, event->collision.proposedPath,
-                                          run->fileSystem) != 0) {
+                    MoveAsideExistingFile(event->collision.createdItems,
+                                          event->collision.proposedPath,
+                                          event->collision.fileSystem) != 0) {
                     std::fprintf(stderr, "%sqra: cannot replace '%s'; nothing was extracted\n",
                                  newline, shown.c_str());
                     return ErrorUserAbort;
@@ -364,8 +364,6 @@ int RunExtract(const Options& options) {
     run.showProgress = !run.listing && !options.quiet && isatty(2) != 0;
     run.writing = writing;
     run.meter.startSeconds = SecondsNow();
-    run.created = &created;
-    run.fileSystem = fileSystem;
     if (run.listing && options.longListing) std::fputs(ListingHeader().c_str(), stdout);
     // The archive named may be a decoder: its mark stands in for a data file that has none.
     const Status status =
