@@ -87,8 +87,7 @@ Status HandleStatusEvent(const StatusEvent* event, void* context) {
             ShowCurrentItem(job.progressWindow, FolderLineFormat, event->item.path, 0);
             return StatusOk;
         case EventCollision:
-            // The Save-As dialog and its prompts show over the item they are about.
-            ShowPendingLines(job.progressWindow);
+            // Sent for every file: the lines are shown only when a dialog opens (name_collision).
             return OnCollision(job, event->collision);
         case EventError:
             ShowPendingLines(job.progressWindow);

@@ -10,6 +10,7 @@
 #include "resources/resource_ids.h"
 #include "shell/ansi_code_page.h"
 #include "shell/module_instance.h"
+#include "shell/progress_dialog.h"
 #include "shell/system_functions.h"
 
 namespace {
@@ -80,6 +81,9 @@ int ChooseTargetFile(HWND owner, const char* title, char* path, bool showDialogF
             lstrcpynA(extension, current, PathBufferSize);
         }
         if (showDialog) {
+            // The dialog and its prompts show over the item they are about; only here, since
+            // every file passes through and each showing waits on the dialog's thread.
+            ShowPendingLines(owner);
             if (!ShowSaveDialog(owner, title, path, extension)) return 0;
             if (KeepExtension(path, PathBufferSize, extension, ansi) == ExtensionOutcome::TooLong) {
                 // No room for the extension: the dialog again, on the name that is taken.
