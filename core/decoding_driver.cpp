@@ -1,12 +1,12 @@
 #include "core/decoding_driver.h"
 
+#include "base/secure_wipe.h"
 #include "core/device_name_target.h"
 #include "core/extraction_run.h"
 #include "core/locate_archive.h"
 #include "core/name_collision.h"
 #include "core/output_folder.h"
 #include "crypto/key_derivation.h"
-#include "crypto/secure_wipe.h"
 #include "dialog/output_folder_check.h"
 #include "dialog/passphrase_dialog.h"
 #include "path_text/output_folder_text.h"

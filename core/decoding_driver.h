@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
+#include "base/status_codes.h"
 #include "core/created_items.h"
-#include "core/status_codes.h"
 #include "core/status_event.h"
 
 struct DecodeJob {

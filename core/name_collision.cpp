@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/archive_trailer.h"
+#include "base/path_buffer_size.h"
 #include "core/device_name_target.h"
 #include "path_text/clash_naming.h"
 #include "resources/resource_ids.h"

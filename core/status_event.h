@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/status_codes.h"
+#include "base/status_codes.h"
 
 enum StatusEventKind : int32_t {
     EventProgress = 0,  // progress.done of progress.total bytes
