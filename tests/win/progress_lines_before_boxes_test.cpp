@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core/decoding_driver.h"
+#include "driver/decoding_driver.h"
 #include "resources/resource_ids.h"
 #include "shell/current_item_lines.h"
 #include "shell/progress_dialog.h"

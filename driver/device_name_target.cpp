@@ -1,4 +1,4 @@
-#include "core/device_name_target.h"
+#include "driver/device_name_target.h"
 
 #include <cstring>
 
