@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/archive_trailer.h"
+#include "base/archive_trailer.h"
 #include "crypto/block_decryption.h"
 #include "crypto/cast5.h"
 #include "crypto/key_derivation.h"

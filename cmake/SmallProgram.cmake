@@ -4,13 +4,13 @@
 #
 # The program's code uses neither exceptions nor RTTI (its allocations are std::nothrow), so it
 # is compiled without them and without unwind tables; every function and datum in its own section
-# lets the linker drop what nothing calls. The extraction's inner loops (crypto/, core/: block
-# decryption, inflate's driver, the block reader, the writer) are optimised for speed at -O2; what
-# runs once per run or per item (SHA-1 hashes only the passphrase, CAST5's one-block rounds only
-# its check value), and the windows, dialogs and start-up, are optimised for size: their time
-# goes to the system, not to their own code. The executables are stripped of their symbols, and
-# the unwind tables of the prebuilt zlib and the start-up code are dropped at the link
-# (discard-unwind-tables.ld). The runtime pieces they would otherwise pull in are replaced in
+# lets the linker drop what nothing calls. The extraction's inner loops (base/, crypto/, core/:
+# block decryption, inflate's driver, the block reader, the writer) are optimised for speed at
+# -O2; what runs once per run or per item (SHA-1 hashes only the passphrase, CAST5's one-block
+# rounds only its check value), and the windows, dialogs and start-up, are optimised for size:
+# their time goes to the system, not to their own code. The executables are stripped of their
+# symbols, and the unwind tables of the prebuilt zlib and the start-up code are dropped at the
+# link (discard-unwind-tables.ld). The runtime pieces they would otherwise pull in are replaced in
 # shell/plain_allocation.cpp (operator new and delete) and shell/gzip_crc32.cpp (zlib's crc32),
 # and the runtime's start-up code by shell/program_start.cpp (linked with -nostartfiles).
 #
@@ -20,15 +20,15 @@ if(NOT ZEMQRA_SMALL_PROGRAM OR NOT TARGET ZEMqra)
   return()
 endif()
 
-set(small_program_speed_targets zemqra_crypto zemqra_core)
+set(small_program_speed_targets zemqra_base zemqra_crypto zemqra_core)
 set(small_program_size_targets
-  zemqra_bounded_format zemqra_driver zemqra_shell zemqra_shell_text zemqra_dialog
+  zemqra_bounded_format zemqra_win32 zemqra_driver zemqra_shell zemqra_shell_text zemqra_dialog
   zemqra_secure_edit zemqra_secure_edit_model zemqra_ansi_to_utf16
   zemqra_ansi_to_utf16_stop_at_failed_byte ZEMqra ZEMqra-stop)
 # The parts of crypto/ and core/ that run once per run or once per item, not once per block.
 set(small_program_crypto_size_sources cast5.cpp cipher_descriptor.cpp cpu_features.cpp sha1.cpp)
 set(small_program_core_size_sources archive_location.cpp created_items.cpp extraction_run.cpp
-    extraction_pipeline.cpp file_seek.cpp file_system_win32.cpp output_folder.cpp record_name.cpp)
+    extraction_pipeline.cpp file_seek.cpp output_folder.cpp record_name.cpp)
 
 foreach(target IN LISTS small_program_speed_targets small_program_size_targets)
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti

@@ -4,7 +4,8 @@
 // for a decoder (a "NAME.decoder.qra.exe" whose trailer has a data offset of 0), the sibling
 // data file "NAME.qra.exe". The outcome is data; showing a failure is the caller's job.
 
-#include "core/archive_trailer.h"
+#include "base/archive_trailer.h"
+#include "base/path_buffer_size.h"
 
 constexpr char DecoderSuffix[] = ".decoder.qra.exe";
 constexpr char DataFileSuffix[] = ".qra.exe";

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "base/secure_wipe.h"
 #include "core/second_thread.h"
 #include "crypto/block_decryption.h"
-#include "crypto/secure_wipe.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/archive_trailer.h"
+#include "base/archive_trailer.h"
 #include "crypto/cast5.h"
 
 constexpr unsigned ReadAheadChunkBlocks = 64;  // blocks read and handed over at a time

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/secure_wipe.h"
 #include "core/bounded_format.h"
-#include "crypto/secure_wipe.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 // What a run has created on disk, newest first, so that a failed run can remove it again.
 
-#include "core/archive_trailer.h"
+#include "base/path_buffer_size.h"
+#include "base/status_codes.h"
 #include "core/file_system.h"
-#include "core/status_codes.h"
 
 struct CreatedItem {
     char* path;            // full path exactly as created; a heap copy owned by the node

@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/archive_trailer.h"
+#include "base/archive_trailer.h"
+#include "base/path_buffer_size.h"
+#include "base/status_codes.h"
 #include "core/created_items.h"
 #include "core/file_system.h"
-#include "core/status_codes.h"
 #include "core/status_event.h"
 #include "core/zone_mark.h"
 #include "crypto/cast5.h"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/secure_wipe.h"
 #include "core/block_read_ahead.h"
 #include "core/extraction_pipeline.h"
 #include "core/file_seek.h"
@@ -9,7 +10,6 @@
 #include "core/payload_writer.h"
 #include "core/second_thread.h"
 #include "crypto/block_decryption.h"
-#include "crypto/secure_wipe.h"
 
 namespace {
 

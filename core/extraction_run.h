@@ -3,10 +3,10 @@
 // One whole extraction: open the archive at its data, run reader, inflate and writer, tear
 // everything down.
 
-#include "core/archive_trailer.h"
+#include "base/archive_trailer.h"
+#include "base/status_codes.h"
 #include "core/created_items.h"
 #include "core/file_system.h"
-#include "core/status_codes.h"
 #include "core/status_event.h"
 #include "crypto/cast5.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/archive_trailer.h"
+#include "base/archive_trailer.h"
 #include "core/buffered_output_file.h"
 #include "core/file_system.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/archive_trailer.h"
+#include "base/path_buffer_size.h"
 #include "core/record_name.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include <cstddef>
 
+#include "base/status_codes.h"
 #include "core/created_items.h"
 #include "core/file_system.h"
-#include "core/status_codes.h"
 
 // The length in bytes of the character at `at` (1, or 2 for a double-byte character of the
 // system's code page: its second byte may be the value of '\\'). Null: every byte is one

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/secure_wipe.h"
 #include "core/block_reader.h"
 #include "core/payload_writer.h"
-#include "crypto/secure_wipe.h"
 
 static_assert(sizeof(void*) != 4 || sizeof(z_stream) == 56,
               "the 32-bit build hands zlib the stream size the archive format was made with");

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/secure_wipe.h"
 #include "core/record_name.h"
 #include "core/zone_mark.h"
-#include "crypto/secure_wipe.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/status_codes.h"
+#include "base/status_codes.h"
 
 struct CreatedItemList;
 struct FileSystem;

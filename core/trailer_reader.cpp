@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "core/file_seek.h"
-#include "crypto/byte_order.h"
 
 namespace {
 

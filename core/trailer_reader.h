@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "core/archive_trailer.h"
+#include "base/archive_trailer.h"
 
 // Moves the file to 44 bytes before its end (a 64-bit seek) and reads the seven fields, each
 // with its own read, little-endian, into *trailer. Reports nothing itself: a file shorter than

@@ -2,11 +2,10 @@
 
 #include <cstring>
 
-#include "crypto/byte_order.h"
+#include "base/byte_order.h"
+#include "base/secure_wipe.h"
 #include "crypto/cast5_interleaved.h"
 #include "crypto/cipher_descriptor.h"
-#include "crypto/secure_wipe.h"
-#include "crypto/sha1.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/archive_trailer.h"
+#include "base/archive_trailer.h"
 #include "crypto/cast5.h"
 
 constexpr unsigned BlockSize = 512;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "crypto/byte_order.h"
+#include "base/byte_order.h"
+#include "base/secure_wipe.h"
 #include "crypto/cast5_rounds.h"
-#include "crypto/secure_wipe.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "crypto/byte_order.h"
+#include "base/byte_order.h"
 #include "crypto/cast5_sboxes.h"
 
 namespace {

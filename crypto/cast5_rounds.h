@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "crypto/byte_order.h"
+#include "base/byte_order.h"
 #include "crypto/cast5_sboxes.h"
 
 namespace cast5_rounds {

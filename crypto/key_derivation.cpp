@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/secure_wipe.h"
 #include "crypto/cipher_descriptor.h"
-#include "crypto/secure_wipe.h"
 #include "crypto/sha1.h"
 
 void DeriveArchiveDigest(const char* passphrase, const uint8_t* salt, uint16_t iterationCount,

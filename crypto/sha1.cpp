@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "crypto/byte_order.h"
+#include "base/byte_order.h"
 #include "crypto/cpu_features.h"
 #include "crypto/sha1_compress.h"
 
@@ -103,14 +103,6 @@ Sha1Compressor Sha1UseCompressor(Sha1Compressor compressor) {
     const Sha1Compressor before = TheCompressor;
     TheCompressor = compressor;
     return before;
-}
-
-void LoadBigEndianWords(uint32_t* destination, const uint8_t* source, unsigned wordCount) {
-    for (unsigned i = 0; i < wordCount; ++i) {
-        // Read the four bytes before the word is written: the storage may be shared.
-        const uint32_t word = LoadBigEndian32(source + 4 * i);
-        destination[i] = word;
-    }
 }
 
 void Sha1Init(Sha1Context* context) {

@@ -33,7 +33,3 @@ void Sha1Update(Sha1Context* context, const uint8_t* bytes, uint32_t length);
 // Returns a pointer into the context, valid while the context lives and is not reused. The
 // context is not wiped: its owner does that.
 const uint8_t* Sha1Final(Sha1Context* context);
-
-// Stores wordCount big-endian words of `source` as host-order words in `destination`.
-// Destination and source may be the same storage.
-void LoadBigEndianWords(uint32_t* destination, const uint8_t* source, unsigned wordCount);

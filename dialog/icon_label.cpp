@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 #include "dialog/icon_label_record.h"
 
 namespace {

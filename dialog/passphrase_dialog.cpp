@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/secure_wipe.h"
 #include "crypto/key_derivation.h"
-#include "crypto/secure_wipe.h"
 #include "dialog/default_button.h"
 #include "dialog/icon_label.h"
 #include "dialog/output_folder_check.h"

@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-#include "core/archive_trailer.h"
-#include "core/status_codes.h"
+#include "base/archive_trailer.h"
+#include "base/status_codes.h"
 #include "crypto/cast5.h"
 
 // Shows the dialog modally, owned by owner. outputDir: at least 261 bytes, filled with the

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/archive_trailer.h"
+#include "base/archive_trailer.h"
 #include "crypto/cast5.h"
 
 struct PassphraseRequest {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/archive_trailer.h"
+#include "base/archive_trailer.h"
 #include "crypto/cast5.h"
 
 constexpr char FuzzPassphrase[] = "fuzz";

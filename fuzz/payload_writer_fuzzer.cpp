@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/secure_wipe.h"
 #include "core/extraction_pipeline.h"
 #include "core/payload_writer.h"
 #include "core/zone_mark.h"
-#include "crypto/secure_wipe.h"
 #include "fuzz/extraction_driver.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/injection_guard.h"

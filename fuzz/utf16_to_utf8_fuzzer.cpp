@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/status_codes.h"
+#include "base/status_codes.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_inputs.h"
 #include "secure_edit/utf16_to_utf8.h"

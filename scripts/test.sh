@@ -9,6 +9,9 @@ bash "$root/scripts/setup.sh"
 echo "== unbounded string calls"
 bash "$root/scripts/check-string-calls.sh"
 
+echo "== layering of the includes"
+bash "$root/scripts/check-layering.sh"
+
 echo "== native build"
 bash "$root/scripts/build.sh" native
 echo "== native tests"

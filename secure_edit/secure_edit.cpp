@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 #include "secure_edit/scoped_gdi.h"
 #include "secure_edit/secure_edit_record.h"
 

@@ -1,6 +1,6 @@
 #include "secure_edit/utf16_to_utf8.h"
 
-#include "core/status_codes.h"
+#include "base/status_codes.h"
 
 namespace {
 

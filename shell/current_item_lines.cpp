@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/secure_wipe.h"
 #include "core/bounded_format.h"
-#include "crypto/secure_wipe.h"
 
 void BuildCurrentItemLines(const char* format, const char* path, CurrentItemLines* lines,
                            LeadBytePredicate isLeadByte) {

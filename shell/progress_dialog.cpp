@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 #include "resources/resource_ids.h"
 #include "shell/centre_window.h"
 #include "shell/module_instance.h"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "core/status_codes.h"
+#include "base/status_codes.h"
 
 // The work run on the worker thread; receives the progress dialog and the caller's argument.
 using WorkRoutine = Status (*)(HWND dialogWindow, void* workArg);

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 #include "resources/resource_ids.h"
 #include "shell/ansi_code_page.h"
 #include "shell/current_item_lines.h"

@@ -1,7 +1,7 @@
 // The program's entry: one run of the decoding under the progress dialog, then exit with 1.
 #include <windows.h>
 
-#include "core/decoding_driver.h"
+#include "driver/decoding_driver.h"
 #include "shell/hidden_window.h"
 #include "shell/module_instance.h"
 #include "shell/system_functions.h"

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <memory>
 
+#include "base/byte_order.h"
+#include "base/secure_wipe.h"
 #include "crypto/block_decryption.h"
-#include "crypto/byte_order.h"
 #include "crypto/key_derivation.h"
-#include "crypto/secure_wipe.h"
 #include "writer/block_encryption.h"
 #include "writer/secure_random.h"
 

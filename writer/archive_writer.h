@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/archive_trailer.h"
+#include "base/archive_trailer.h"
 
 struct ArchiveEntry {
     std::string archiveName;       // stored name: code-page bytes, '\\' between levels

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "base/byte_order.h"
+#include "base/secure_wipe.h"
 #include "crypto/block_decryption.h"
-#include "crypto/byte_order.h"
 #include "crypto/cipher_descriptor.h"
-#include "crypto/secure_wipe.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/archive_trailer.h"
+#include "base/archive_trailer.h"
 #include "core/file_system.h"
 #include "crypto/block_decryption.h"
 #include "tests/core/fault_injection_fixture.h"

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "crypto/byte_order.h"
+#include "base/byte_order.h"
 #include "writer/block_encryption.h"
 
 namespace {

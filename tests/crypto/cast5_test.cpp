@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "crypto/byte_order.h"
+#include "base/byte_order.h"
 #include "crypto/cast5_interleaved.h"
 #include "crypto/cipher_descriptor.h"
 #include "tests/support/hex.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/archive_trailer.h"
+#include "base/archive_trailer.h"
 #include "crypto/cpu_features.h"
 #include "crypto/key_derivation.h"
 #include "crypto/sha1.h"

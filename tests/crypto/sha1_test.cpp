@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "tests/crypto/sha1_published_messages.h"
 #include "tests/support/hex.h"
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "core/archive_trailer.h"
+#include "base/archive_trailer.h"
 #include "tests/e2e/fault_run.h"
 
 namespace {

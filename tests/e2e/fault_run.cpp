@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/archive_trailer.h"
+#include "base/archive_trailer.h"
 #include "resources/resource_ids.h"
 #include "tests/e2e/window_control.h"
 #include "tests/win/support/gui_support.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/status_codes.h"
+#include "base/status_codes.h"
 #include "tests/support/hex.h"
 
 namespace {

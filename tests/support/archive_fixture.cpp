@@ -5,9 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/byte_order.h"
 #include "core/payload_writer.h"
 #include "crypto/block_decryption.h"
-#include "crypto/byte_order.h"
 #include "crypto/key_derivation.h"
 #include "tests/support/temp_directory.h"
 #include "writer/block_encryption.h"

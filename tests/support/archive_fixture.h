@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/archive_trailer.h"
+#include "base/archive_trailer.h"
 #include "crypto/cast5.h"
 
 using Bytes = std::vector<uint8_t>;

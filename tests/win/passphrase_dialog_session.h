@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "core/archive_trailer.h"
-#include "core/status_codes.h"
+#include "base/archive_trailer.h"
+#include "base/status_codes.h"
 #include "crypto/cast5.h"
 
 // A trailer whose check value accepts passphrase (its bytes as given, UTF-8 for the dialog).

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/created_items.h"
-#include "core/decoding_driver.h"
 #include "core/file_system.h"
+#include "driver/decoding_driver.h"
 #include "resources/resource_ids.h"
 #include "shell/current_item_lines.h"
 #include "shell/progress_dialog.h"

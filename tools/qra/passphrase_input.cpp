@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 
 #ifdef _WIN32
 #include <io.h>

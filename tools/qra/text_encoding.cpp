@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 #include "secure_edit/utf16_to_utf8.h"
 
 #ifdef _WIN32

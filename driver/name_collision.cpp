@@ -1,11 +1,11 @@
-#include "core/name_collision.h"
+#include "driver/name_collision.h"
 
 #include <commdlg.h>
 
 #include <cstring>
 
-#include "core/archive_trailer.h"
-#include "core/device_name_target.h"
+#include "base/path_buffer_size.h"
+#include "driver/device_name_target.h"
 #include "path_text/clash_naming.h"
 #include "resources/resource_ids.h"
 #include "shell/ansi_code_page.h"

@@ -1,11 +1,11 @@
-#include "core/device_name_target.h"
+#include "driver/device_name_target.h"
 
 #include <cstring>
 
-#include "core/archive_trailer.h"
+#include "base/path_buffer_size.h"
+#include "base/secure_wipe.h"
 #include "core/file_system.h"
 #include "core/record_name.h"
-#include "crypto/secure_wipe.h"
 
 bool PathNamesDevice(const char* path) {
     char seen[4 * PathBufferSize];

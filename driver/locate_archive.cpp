@@ -1,4 +1,4 @@
-#include "core/locate_archive.h"
+#include "driver/locate_archive.h"
 
 #include "core/archive_location.h"
 #include "resources/resource_ids.h"

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "core/status_codes.h"
+#include "base/status_codes.h"
 #include "core/status_event.h"
 
 struct DecodeJob {

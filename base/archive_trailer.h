@@ -6,7 +6,6 @@
 
 constexpr unsigned TrailerSize = 44;
 constexpr char TrailerMagic[6] = {'Z', 'E', 'M', 'Q', 'R', 'A'};
-constexpr unsigned PathBufferSize = 260;  // the system's path limit, terminator included
 
 #pragma pack(push, 1)
 struct ArchiveTrailer {

@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "core/archive_trailer.h"
-#include "core/status_codes.h"
+#include "base/archive_trailer.h"
+#include "base/status_codes.h"
 
 // Fills *trailer and archivePath (260 characters) from the executable itself or, for a
 // decoder, its sibling data file. On failure shows the message in a box owned by `owner` and

@@ -1,4 +1,4 @@
-#include "crypto/secure_wipe.h"
+#include "base/secure_wipe.h"
 
 #include <cstring>
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/archive_trailer.h"
+#include "base/path_buffer_size.h"
+#include "base/secure_wipe.h"
 #include "core/buffered_output_file.h"
 #include "core/file_system.h"
-#include "crypto/secure_wipe.h"
 
 namespace {
 

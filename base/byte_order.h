@@ -16,6 +16,10 @@ inline void StoreBigEndian32(uint8_t* bytes, uint32_t value) {
     bytes[3] = static_cast<uint8_t>(value);
 }
 
+// Stores wordCount big-endian words of `source` as host-order words in `destination`.
+// Destination and source may be the same storage.
+void LoadBigEndianWords(uint32_t* destination, const uint8_t* source, unsigned wordCount);
+
 inline uint32_t LoadLittleEndian32(const uint8_t* bytes) {
     return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
            (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
