@@ -4,10 +4,8 @@
 // for a decoder (a "NAME.decoder.qra.exe" whose trailer has a data offset of 0), the sibling
 // data file "NAME.qra.exe". The outcome is data; showing a failure is the caller's job.
 
+#include "core/archive_names.h"
 #include "core/archive_trailer.h"
-
-constexpr char DecoderSuffix[] = ".decoder.qra.exe";
-constexpr char DataFileSuffix[] = ".qra.exe";
 
 // Why the archive could not be found: the string-table id of the message and its caption,
 // which is either the string-table id captionId or, when captionId is 0, captionPath.

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "core/payload_writer.h"
+#include "core/payload_record.h"
 #include "crypto/block_decryption.h"
 #include "crypto/byte_order.h"
 #include "crypto/key_derivation.h"
