@@ -6,9 +6,7 @@
 
 #include "base/archive_trailer.h"
 #include "base/path_buffer_size.h"
-
-constexpr char DecoderSuffix[] = ".decoder.qra.exe";
-constexpr char DataFileSuffix[] = ".qra.exe";
+#include "core/archive_names.h"
 
 // Why the archive could not be found: the string-table id of the message and its caption,
 // which is either the string-table id captionId or, when captionId is 0, captionPath.

@@ -1,19 +1,14 @@
 #pragma once
 
 // The last stage of the extraction: parses the decompressed payload, a stream of records
-// back to back, and creates their directories and files under the output directory.
-//
-// Record: size (8 bytes, unsigned little-endian), name (non-zero bytes and one zero byte: the
-// path below the output directory, ANSI, '\\' between levels), then size content bytes.
-// A size of DirectoryMarker makes a directory record, which has no content.
+// back to back (core/payload_record.h), and creates their directories and files under the
+// output directory.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "core/extraction_pipeline.h"
-
-constexpr uint64_t DirectoryMarker = 0xFFFFFFFFFFFFFFFFull;
-constexpr unsigned SizeFieldBytes = 8;
+#include "core/payload_record.h"
 
 // Consumes one decompressed byte; ignored once the run has stopped. Every outcome is in the
 // pipeline and in the events sent:

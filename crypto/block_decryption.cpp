@@ -92,10 +92,5 @@ void DecryptBlock(const ArchiveTrailer* trailer, const Cast5Context* keySchedule
     words[3] = ~words[1];
     DecryptHalf(keySchedule, words, plain);
     SecureWipe(words, IvWords * sizeof words[0]);
-
-    uint32_t a;
-    uint32_t d;
-    ComputeBlockSums(trailer->salt, blockNumber, plain, &a, &d);
-    StoreLittleEndian32(plain + 504, LoadLittleEndian32(plain + 504) ^ d);
-    StoreLittleEndian32(plain + 508, LoadLittleEndian32(plain + 508) ^ a);
+    MaskWithBlockSums(trailer->salt, blockNumber, plain);
 }

@@ -10,7 +10,10 @@
 #include "crypto/cast5.h"
 
 constexpr unsigned ArchiveDigestSize = 20;
+// The check value: the CAST5 block the trailer stores. Writers and readers take its size from
+// here.
 constexpr unsigned CheckValueSize = 8;
+static_assert(sizeof(ArchiveTrailer::checkValue) == CheckValueSize, "the trailer holds one");
 
 // Computes D for a zero-terminated passphrase (its bytes before the first zero), the 8-byte
 // salt and the iteration count. Every intermediate hashing state is wiped.

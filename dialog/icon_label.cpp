@@ -4,6 +4,7 @@
 
 #include "base/secure_wipe.h"
 #include "dialog/icon_label_record.h"
+#include "win32/scoped_win.h"
 
 namespace {
 
@@ -22,35 +23,6 @@ constexpr int NominalDpi = 96;
 void CopyLabelText(IconLabel* label, const char* text) {
     lstrcpynA(label->text, text != nullptr ? text : "", IconLabelTextSize);
 }
-
-// Puts back everything the paint selected or set, whatever the look.
-class PaintState {
-   public:
-    explicit PaintState(HDC dc)
-        : dc_(dc),
-          brush_(GetCurrentObject(dc, OBJ_BRUSH)),
-          pen_(GetCurrentObject(dc, OBJ_PEN)),
-          font_(GetCurrentObject(dc, OBJ_FONT)),
-          textColour_(GetTextColor(dc)),
-          backgroundColour_(GetBkColor(dc)) {}
-    ~PaintState() {
-        SelectObject(dc_, brush_);
-        SelectObject(dc_, pen_);
-        SelectObject(dc_, font_);
-        SetTextColor(dc_, textColour_);
-        SetBkColor(dc_, backgroundColour_);
-    }
-    PaintState(const PaintState&) = delete;
-    PaintState& operator=(const PaintState&) = delete;
-
-   private:
-    HDC dc_;
-    HGDIOBJ brush_;
-    HGDIOBJ pen_;
-    HGDIOBJ font_;
-    COLORREF textColour_;
-    COLORREF backgroundColour_;
-};
 
 RECT LabelRect(HWND control) {
     RECT window = {};
@@ -80,7 +52,8 @@ void PaintLabel(IconLabel* label) {
     HDC dc = BeginPaint(label->control, &paint);
     if (dc == nullptr) return;
     {
-        PaintState state(dc);
+        // Puts back everything the paint selected or set, whatever the look.
+        const SavedDrawingState state(dc);
         SelectObject(dc, label->font);
         RECT textBox = whole;
         if (label->plainLook == 0) {

@@ -4,10 +4,9 @@
 #include "dialog/passphrase_request.h"
 #include "resources/resource_ids.h"
 #include "shell/system_functions.h"
-
-namespace {
-constexpr int StringBufferSize = 256;
-}
+#include "win32/module_instance.h"
+#include "win32/scoped_win.h"
+#include "win32/string_table.h"
 
 bool BrowseForOutputDir(HWND dialog, PassphraseRequest* request) {
     // Without the shell's functions there is no browser: as if cancelled.
@@ -16,10 +15,11 @@ bool BrowseForOutputDir(HWND dialog, PassphraseRequest* request) {
         shell.shGetPathFromIDListA == nullptr) {
         return false;
     }
-    IMalloc* allocator = nullptr;
-    if (FAILED(shell.shGetMalloc(&allocator))) return false;
-    char title[StringBufferSize] = {};
-    LoadStringA(GetModuleHandleA(nullptr), IDS_CHOOSE_OUTPUT_DIRECTORY, title, StringBufferSize);
+    IMalloc* taskAllocator = nullptr;
+    if (FAILED(shell.shGetMalloc(&taskAllocator))) return false;
+    const ShellAllocator allocator(taskAllocator);
+    char title[StringTableBufferSize] = {};
+    LoadStringA(GetModuleInstance(), IDS_CHOOSE_OUTPUT_DIRECTORY, title, StringTableBufferSize);
 
     // The browser writes the display name even when nothing is chosen (and Wine writes garbage
     // then), so it gets a buffer of its own: a cancelled browse leaves outputDir as it was.
@@ -34,12 +34,8 @@ bool BrowseForOutputDir(HWND dialog, PassphraseRequest* request) {
     info.lpszTitle = title;
     setup.Apply(&info);
     LPITEMIDLIST chosen = shell.shBrowseForFolderA(&info);
-    if (chosen == nullptr) {
-        allocator->Release();
-        return false;
-    }
+    if (chosen == nullptr) return false;
+    const ShellMemory chosenList(allocator, chosen);
     shell.shGetPathFromIDListA(chosen, request->outputDir);
-    allocator->Free(chosen);
-    allocator->Release();
     return true;
 }

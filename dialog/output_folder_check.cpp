@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/output_folder.h"
+#include "win32/ansi_code_page.h"
 
 namespace {
 
@@ -13,10 +14,6 @@ PathKind KindOfPath(const char* path) {
 }
 
 }  // namespace
-
-std::size_t AnsiCharacterLength(const char* at) {
-    return static_cast<std::size_t>(CharNextA(at) - at);
-}
 
 bool CanBeOutputFolder(const char* path) {
     if (path[0] == '\0') return false;

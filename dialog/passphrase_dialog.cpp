@@ -12,14 +12,16 @@
 #include "path_text/output_folder_text.h"
 #include "resources/resource_ids.h"
 #include "secure_edit/secure_edit.h"
-#include "shell/ansi_code_page.h"
+#include "win32/ansi_code_page.h"
+#include "win32/error_box.h"
+#include "win32/module_instance.h"
+#include "win32/string_table.h"
+#include "win32/windows_family.h"
 
 namespace {
 
 constexpr char InvalidOutputDirectoryText[] = "Invalid output directory specified";
 constexpr char MessageCaption[] = "ZEMqra";
-constexpr int StringBufferSize = 256;
-constexpr DWORD SizeOfOsVersionInfoA = 148;
 
 PassphraseRequest* FindRequest(HWND dialog) {
     return reinterpret_cast<PassphraseRequest*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
@@ -28,8 +30,8 @@ PassphraseRequest* FindRequest(HWND dialog) {
 HWND PassphraseField(HWND dialog) { return GetDlgItem(dialog, IDC_PASSPHRASE_FIELD); }
 
 void SetTextFromStringTable(HWND dialog, int controlId, UINT stringId) {
-    char text[StringBufferSize] = {};
-    LoadStringA(GetModuleHandleA(nullptr), stringId, text, StringBufferSize);
+    char text[StringTableBufferSize] = {};
+    LoadStringA(GetModuleInstance(), stringId, text, StringTableBufferSize);
     SetDlgItemTextA(dialog, controlId, text);
 }
 
@@ -60,13 +62,6 @@ void ReleasePassphraseCopy(PassphraseRequest* request) {
                std::strlen(reinterpret_cast<const char*>(request->passphraseUtf8)) + 1);
     std::free(request->passphraseUtf8);
     request->passphraseUtf8 = nullptr;
-}
-
-bool IsWindows95() {
-    OSVERSIONINFOA version = {};
-    version.dwOSVersionInfoSize = SizeOfOsVersionInfoA;
-    return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS &&
-           version.dwMinorVersion == 0;
 }
 
 // --- inner layer: opening, closing, Caps Lock, Hide Typing, Cancel, the timers ---
@@ -132,7 +127,7 @@ void InnerLayer(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 // --- outer layer: the rest of the opening, OK and Browse ---
 
 void OpenOuter(HWND dialog, PassphraseRequest* request) {
-    request->noticeIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_NOTICE));
+    request->noticeIcon = LoadIconA(GetModuleInstance(), MAKEINTRESOURCEA(IDI_NOTICE));
     AttachIconLabel(GetDlgItem(dialog, IDC_CAPS_LOCK_NOTE), request->noticeIcon, 0);
     AttachIconLabel(GetDlgItem(dialog, IDC_PASSPHRASE_PROMPT), request->noticeIcon, 1);
     // Focus first, so that the secure field finds itself focused and shows its caret at once.
@@ -158,8 +153,7 @@ void OnOk(HWND dialog, PassphraseRequest* request) {
     // with half a character cannot take one and is refused like a missing folder.
     if (!CanBeOutputFolder(request->outputDir) ||
         !EndWithBackslash(request->outputDir, OutputDirBufferSize, IsAnsiLeadByte)) {
-        MessageBoxA(dialog, InvalidOutputDirectoryText, MessageCaption,
-                    MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        MessageBoxA(dialog, InvalidOutputDirectoryText, MessageCaption, MB_OK | ErrorBoxFlags);
         // The passphrase stays: the user only fixes the folder.
         SendMessageA(dialog, WM_NEXTDLGCTL,
                      reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_OUTPUT_DIRECTORY)), TRUE);
@@ -225,7 +219,7 @@ Status AskPassphrase(HWND owner, const ArchiveTrailer* trailer, Cast5Context** k
     request.outputDir = outputDir;
     const WORD templateId = IsWindows95() ? IDD_PASSPHRASE_PLAIN_EDIT : IDD_PASSPHRASE;
     const INT_PTR result =
-        DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(templateId), owner,
+        DialogBoxParamA(GetModuleInstance(), MAKEINTRESOURCEA(templateId), owner,
                         PassphraseDialogProc, reinterpret_cast<LPARAM>(&request));
     if (result != StatusOk) {
         ReleaseKeySchedule(request.keySchedule);

@@ -8,19 +8,18 @@
 #include "driver/name_collision.h"
 #include "core/output_folder.h"
 #include "crypto/key_derivation.h"
-#include "dialog/output_folder_check.h"
 #include "dialog/passphrase_dialog.h"
 #include "path_text/output_folder_text.h"
 #include "resources/resource_ids.h"
-#include "shell/ansi_code_page.h"
-#include "shell/module_instance.h"
 #include "shell/progress_dialog.h"
+#include "win32/ansi_code_page.h"
+#include "win32/error_box.h"
+#include "win32/module_instance.h"
+#include "win32/string_table.h"
 
 namespace {
 
-constexpr int StringBufferSize = 256;
 constexpr unsigned OutputDirectorySize = 264;
-constexpr UINT ErrorBoxFlags = MB_ICONERROR | MB_SETFOREGROUND;
 const char FolderLineFormat[] = "To '%s'";
 const char DecodingErrorText[] = "Error decoding file";
 const char OverLengthText[] =
@@ -33,8 +32,8 @@ Status OnProgress(const DecodeJob& job, const ProgressFields& progress) {
 }
 
 Status OnCollision(const DecodeJob& job, const CollisionFields& collision) {
-    char title[StringBufferSize] = {};
-    LoadStringA(GetModuleInstance(), IDS_SELECT_OTHER_FILENAME, title, StringBufferSize);
+    char title[StringTableBufferSize] = {};
+    LoadStringA(GetModuleInstance(), IDS_SELECT_OTHER_FILENAME, title, StringTableBufferSize);
     if (collision.nameReserved == 0) {
         return ResolveNameCollision(job.progressWindow, title, collision.proposedPath,
                                     collision.chosenPath, collision.createdItems,

@@ -2,11 +2,13 @@
 
 #include "core/archive_location.h"
 #include "resources/resource_ids.h"
-#include "shell/module_instance.h"
+#include "win32/error_box.h"
+#include "win32/module_instance.h"
 
 namespace {
-constexpr int LocationTextSize = 100;  // the captions and messages of this step
-constexpr UINT ErrorBoxFlags = MB_ICONERROR | MB_SETFOREGROUND;
+// The captions and messages of this step have buffers of their own, smaller than those of
+// the other string-table entries (StringTableBufferSize).
+constexpr int LocationTextSize = 100;
 }  // namespace
 
 Status LocateArchive(HWND owner, ArchiveTrailer* trailer, char* archivePath) {
@@ -21,7 +23,6 @@ Status LocateArchive(HWND owner, ArchiveTrailer* trailer, char* archivePath) {
 
     char text[LocationTextSize] = {};
     LoadStringA(GetModuleInstance(), failure.messageId, text, LocationTextSize);
-    MessageBoxA(owner, text, failure.captionId != 0 ? caption : failure.captionPath,
-                ErrorBoxFlags);
+    MessageBoxA(owner, text, failure.captionId != 0 ? caption : failure.captionPath, ErrorBoxFlags);
     return ErrorUserAbort;
 }

@@ -8,10 +8,12 @@
 #include "driver/device_name_target.h"
 #include "path_text/clash_naming.h"
 #include "resources/resource_ids.h"
-#include "shell/ansi_code_page.h"
-#include "shell/module_instance.h"
 #include "shell/progress_dialog.h"
 #include "shell/system_functions.h"
+#include "win32/ansi_code_page.h"
+#include "win32/error_box.h"
+#include "win32/module_instance.h"
+#include "win32/scoped_win.h"
 
 namespace {
 
@@ -19,8 +21,7 @@ constexpr int FilterBufferSize = 500;
 constexpr DWORD SaveDialogFlags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR;  // 0xC
 // The parameter record as the oldest systems know it.
 constexpr DWORD SaveDialogRecordSize = 76;
-constexpr UINT OverwritePromptFlags = MB_OKCANCEL | MB_ICONERROR | MB_SETFOREGROUND;
-constexpr UINT ErrorBoxFlags = MB_ICONERROR | MB_SETFOREGROUND;
+constexpr UINT OverwritePromptFlags = MB_OKCANCEL | ErrorBoxFlags;
 
 static_assert(SaveDialogRecordSize <= sizeof(OPENFILENAMEA), "the old record is a prefix");
 
@@ -60,18 +61,16 @@ bool CanReplace(const char* path) {
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return false;
     }
-    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(file);
-    return true;
+    const ScopedHandle file(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.valid();
 }
 
 }  // namespace
 
 int ChooseTargetFile(HWND owner, const char* title, char* path, bool showDialogFirst,
                      CreatedItemList* createdItems, const FileSystem* fileSystem) {
-    const CodePageText ansi = AnsiCodePageText();
+    const CodePageText ansi = {IsAnsiLeadByte, SameAnsiTextIgnoringCase};
     bool showDialog = showDialogFirst;
     for (;;) {
         char passStart[PathBufferSize];

@@ -75,13 +75,13 @@ Expected Model(const std::string& folder, const std::map<std::string, FuzzBytes>
             break;
         }
         if (Le(&trailer[6], 4) != 0) break;
-        const std::size_t at = FindIgnoringCase(path, ".decoder.qra.exe");
+        const std::size_t at = FindIgnoringCase(path, DecoderSuffix);
         if (at == std::string::npos) {
             expected.messageId = IDS_DECODER_WITHOUT_SUFFIX;
             expected.captionId = IDS_ZEM_ERROR;
             return expected;
         }
-        name = (path.substr(0, at) + ".qra.exe").substr(folder.size());
+        name = (path.substr(0, at) + DataFileSuffix).substr(folder.size());
     }
     if (std::memcmp(trailer.data(), "ZEMQRA", 6) != 0) {
         expected.messageId = IDS_NOT_VALID_ARCHIVE;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "core/payload_record.h"
 
-constexpr uint64_t DirectoryMarkerValue = ~static_cast<uint64_t>(0);
+namespace {
 
 struct Record {
     std::string name;
@@ -49,13 +49,13 @@ PayloadModel ModelPayload(const uint8_t* payload, std::size_t size, uint64_t dis
     std::map<std::string, unsigned> fileNames;  // file records so far, by name as stored
     std::size_t at = 0;
     while (at < size) {
-        if (size - at < 8) {
+        if (size - at < SizeFieldBytes) {
             model.complete = false;
             break;
         }
         uint64_t recordSize = 0;
-        for (int i = 7; i >= 0; --i) recordSize = recordSize << 8 | payload[at + i];
-        at += 8;
+        for (unsigned i = SizeFieldBytes; i-- > 0;) recordSize = recordSize << 8 | payload[at + i];
+        at += SizeFieldBytes;
         std::size_t nameEnd = at;
         while (nameEnd < size && payload[nameEnd] != 0) ++nameEnd;
         if (nameEnd == size) {
@@ -64,7 +64,7 @@ PayloadModel ModelPayload(const uint8_t* payload, std::size_t size, uint64_t dis
         }
         const std::string name(reinterpret_cast<const char*>(payload + at), nameEnd - at);
         at = nameEnd + 1;
-        const bool isDirectory = recordSize == DirectoryMarkerValue;
+        const bool isDirectory = recordSize == DirectoryMarker;
         // A file the payload cuts short still gets what there is of it.
         const bool cut = !isDirectory && recordSize > size - at;
         std::vector<uint8_t> content;

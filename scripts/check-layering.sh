@@ -21,8 +21,8 @@ secure_edit: base/ win32/ secure_edit/
 dialog:      base/ crypto/ path_text/ core/ win32/ secure_edit/ shell/ resources/ dialog/
 shell:       base/ path_text/ core/ win32/ resources/ shell/
 driver:      base/ crypto/ path_text/ core/ win32/ secure_edit/ dialog/ shell/ resources/ driver/
-writer:      base/ crypto/ writer/
-tools/qra:   base/ crypto/ path_text/ core/ writer/ secure_edit/ resources/ tools/qra/
+writer:      base/ crypto/ core/ writer/
+tools/qra:   base/ crypto/ path_text/ core/ writer/ secure_edit/ win32/ resources/ tools/qra/
 resources:   resources/
 '
 # core/ names its failures by string-table id; resources/resource_ids.h is only those numbers.
@@ -49,7 +49,8 @@ shell/current_item_lines.h shell/current_item_lines.cpp shell/gzip_crc32.cpp
 # Portable folders whose files may call the system directly inside an `#ifdef _WIN32` branch:
 # the qra tool and the writer run on both systems, and each file that calls the system keeps its
 # Windows and POSIX forms side by side (the terminal, paths, links, error texts, code pages,
-# random bytes), so the two forms change together and the native build compiles the other one.
+# random bytes), so the two forms change together and the native build compiles the other one;
+# such a branch may also take the Win32 utilities of win32/.
 # Everywhere else portable code names no Win32 header even in such a branch: the core's Windows
 # side lives in win32/ behind the core's seams.
 platform_branches='writer/ tools/qra/'
@@ -169,7 +170,7 @@ FNR == 1 {
         offence("includes \"" target "\": " folder "/ may include only " allowed[folder])
         next
     }
-    if (is_portable && !matches_any(target, portable))
+    if (is_portable && !matches_any(target, portable) && !(may_branch && in_windows_branch()))
         offence("includes \"" target "\", which is not portable, from portable code")
 }
 END {

@@ -4,22 +4,16 @@
 #include <ctime>
 
 #include "base/secure_wipe.h"
-#include "secure_edit/scoped_gdi.h"
 #include "secure_edit/secure_edit_record.h"
+#include "win32/scoped_win.h"
+#include "win32/windows_family.h"
 
 namespace {
 
-constexpr DWORD SizeOfOsVersionInfoA = 148;
 // EM_SETEDITSTYLE and SES_USEAIMM: the rich edit style that selects the Active IMM input
 // method component, for the byte characters of Windows 95, 98 and Me.
 constexpr UINT SetEditStyleMessage = 0x04CC;
 constexpr LPARAM UseActiveImmStyle = 0x40;
-
-bool IsNtPlatform() {
-    OSVERSIONINFOA version = {};
-    version.dwOSVersionInfoSize = SizeOfOsVersionInfoA;
-    return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
-}
 
 constexpr int NominalDpi = 96;
 // SPI_GETCARETWIDTH: Windows 2000 and later; older systems draw a one-pixel caret.
@@ -84,7 +78,7 @@ void AttachSecureEdit(HWND control, int hide, SecureEditNotify notify, LONG_PTR 
     auto* edit = static_cast<SecureEdit*>(std::calloc(1, sizeof(SecureEdit)));
     if (edit == nullptr) return;
     edit->window = control;
-    edit->isUnicode = IsNtPlatform() ? 1 : 0;
+    edit->isUnicode = IsWindowsNt() ? 1 : 0;
     GetClientRect(control, &edit->clientRect);
     {
         WindowDC windowContext(control);

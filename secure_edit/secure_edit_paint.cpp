@@ -1,7 +1,7 @@
 #include "secure_edit/secure_edit_paint.h"
 
-#include "secure_edit/scoped_gdi.h"
 #include "secure_edit/secure_edit_layout.h"
+#include "win32/scoped_win.h"
 
 namespace {
 

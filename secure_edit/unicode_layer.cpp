@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "win32/windows_family.h"
+
 namespace {
 
 constexpr char LayerRegistryKey[] = "Software\\ZEM Corporation\\ZEM";
@@ -11,7 +13,6 @@ constexpr char Kernel32FileName[] = "Kernel32.dll";
 constexpr DWORD InstallPathBytes = 260;
 // The value and the file name joined: 260 bytes and 11.
 constexpr std::size_t JoinedPathBytes = InstallPathBytes + sizeof UnicowsFileName - 1;
-constexpr DWORD SizeOfOsVersionInfoA = 148;
 
 struct UnicodeLayer {
     bool loaded;
@@ -20,12 +21,6 @@ struct UnicodeLayer {
 };
 
 UnicodeLayer layer = {};
-
-bool IsWindows9x() {
-    OSVERSIONINFOA version = {};
-    version.dwOSVersionInfoSize = SizeOfOsVersionInfoA;
-    return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
-}
 
 // The value names a folder that ends with a backslash; the file name is appended directly.
 HMODULE LoadUnicowsFromRegistry() {

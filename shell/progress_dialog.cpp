@@ -8,7 +8,8 @@
 #include "base/secure_wipe.h"
 #include "resources/resource_ids.h"
 #include "shell/centre_window.h"
-#include "shell/module_instance.h"
+#include "win32/module_instance.h"
+#include "win32/scoped_win.h"
 
 namespace {
 
@@ -35,11 +36,9 @@ void ShowLine(HWND dialog, int controlId, ShownLine* line, const char* text, boo
 void OnTimer(HWND dialog, ProgressTask* task) {
     if (task->workerId == 0) {
         DWORD workerId = 0;
-        HANDLE worker = CreateThread(nullptr, 0, ProgressWorker, task, 0, &workerId);
-        if (worker != nullptr) {
-            CloseHandle(worker);  // the semaphore, not the handle, says when the work is done
-            task->workerId = workerId;
-        }  // else the next tick tries again
+        // The semaphore, not the thread's handle, says when the work is done.
+        const ScopedHandle worker(CreateThread(nullptr, 0, ProgressWorker, task, 0, &workerId));
+        if (worker.valid()) task->workerId = workerId;  // else the next tick tries again
     }
     const int32_t pending = task->pendingPercent.load(std::memory_order_relaxed);
     if (pending != task->shownPercent.load(std::memory_order_relaxed)) {

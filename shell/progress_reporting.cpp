@@ -8,8 +8,8 @@
 
 #include "base/secure_wipe.h"
 #include "resources/resource_ids.h"
-#include "shell/ansi_code_page.h"
 #include "shell/current_item_lines.h"
+#include "win32/ansi_code_page.h"
 
 namespace {
 

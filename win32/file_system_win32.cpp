@@ -8,6 +8,7 @@
 #include "base/secure_wipe.h"
 #include "core/buffered_output_file.h"
 #include "core/file_system.h"
+#include "win32/windows_family.h"
 
 namespace {
 
@@ -112,13 +113,7 @@ bool NameAsSeenWin32(const char* name, char* text, std::size_t size) {
 }
 
 // Streams belong to the NT family; on Windows 95/98/Me a name with ':' is not even valid.
-bool SystemHasStreams() {
-    // Asked each time rather than kept in a local static: its guarded initialisation would
-    // bring the C++ runtime's exception handling into the program.
-    OSVERSIONINFOA version = {};
-    version.dwOSVersionInfoSize = sizeof version;
-    return GetVersionExA(&version) != FALSE && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
-}
+bool SystemHasStreams() { return IsWindowsNt(); }
 
 // "PATH:Zone.Identifier"; false when it does not fit the ANSI calls' 260 characters (such a
 // file then goes unmarked: the ANSI calls cannot name its stream).

@@ -8,6 +8,8 @@
 
 #include "base/byte_order.h"
 #include "base/secure_wipe.h"
+#include "core/archive_names.h"
+#include "core/payload_record.h"
 #include "crypto/block_decryption.h"
 #include "crypto/key_derivation.h"
 #include "writer/block_encryption.h"
@@ -15,7 +17,6 @@
 
 namespace {
 
-constexpr uint64_t DirectoryMarker = ~static_cast<uint64_t>(0);
 constexpr uint64_t LargestDataOffset = 0x7FFFFFFF;  // used as a signed 32-bit seek position
 
 struct FileCloser {
@@ -56,7 +57,7 @@ void AppendLittleEndian64(std::vector<uint8_t>* out, uint64_t value) {
 bool WriteFileAtomically(const std::string& path,
                          const std::vector<const std::vector<uint8_t>*>& parts,
                          std::string* error) {
-    const std::string temporary = path + ".partial";
+    const std::string temporary = path + PartialFileSuffix;
     {
         File file(std::fopen(temporary.c_str(), "wb"));
         if (!file) {
@@ -182,7 +183,7 @@ std::vector<uint8_t> SerializeTrailer(const ArchiveTrailer& trailer) {
     std::memcpy(&bytes[TrailerSaltOffset], trailer.salt, 8);
     bytes[TrailerIterationCountOffset] = static_cast<uint8_t>(trailer.iterationCount);
     bytes[TrailerIterationCountOffset + 1] = static_cast<uint8_t>(trailer.iterationCount >> 8);
-    std::memcpy(&bytes[TrailerCheckValueOffset], trailer.checkValue, 8);
+    std::memcpy(&bytes[TrailerCheckValueOffset], trailer.checkValue, CheckValueSize);
     return bytes;
 }
 
@@ -207,8 +208,8 @@ bool WriteDecoderArchive(const std::string& stubPath, const std::vector<ArchiveE
     if (!BuildEncryptedArchive(stubPath, entries, options, &stub, &encrypted, &trailer, error)) {
         return false;
     }
-    const std::string dataPath = outputStem + ".qra.exe";
-    const std::string decoderPath = outputStem + ".decoder.qra.exe";
+    const std::string dataPath = outputStem + DataFileSuffix;
+    const std::string decoderPath = outputStem + DecoderSuffix;
     const std::vector<uint8_t> dataTrailer = SerializeTrailer(trailer);
     if (!WriteFileAtomically(dataPath, {&stub, &encrypted, &dataTrailer}, error)) return false;
 

@@ -9,6 +9,10 @@
 
 #include "base/archive_trailer.h"
 
+// Each archive file is written under its name with this suffix and renamed when whole, so that
+// a failure (or qra, on a signal, removing it) leaves no half-written archive.
+constexpr char PartialFileSuffix[] = ".partial";
+
 struct ArchiveEntry {
     std::string archiveName;       // stored name: code-page bytes, '\\' between levels
     bool isDirectory = false;      // a directory's entry must come before anything inside it

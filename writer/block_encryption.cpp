@@ -36,11 +36,7 @@ void EncryptBlock(const uint8_t* salt, const Cast5Context* keySchedule, uint32_t
                   const uint8_t* plain, uint8_t* encrypted) {
     uint8_t masked[BlockSize];
     std::memcpy(masked, plain, BlockSize);
-    uint32_t a;
-    uint32_t d;
-    ComputeBlockSums(salt, blockNumber, masked, &a, &d);
-    StoreLittleEndian32(masked + 504, LoadLittleEndian32(masked + 504) ^ d);
-    StoreLittleEndian32(masked + 508, LoadLittleEndian32(masked + 508) ^ a);
+    MaskWithBlockSums(salt, blockNumber, masked);
 
     uint8_t iv[LaneUnitSize];
     std::memcpy(iv, masked + BlockSize - 8, 8);

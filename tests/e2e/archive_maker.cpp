@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/archive_names.h"
 #include "tests/e2e/disk_tree.h"
 #include "tools/qra/commands.h"
 #include "tools/qra/options.h"
@@ -29,7 +30,7 @@ ArchiveFiles CreateArchive(const ArchivePlan& plan) {
     options.command = Command::Create;
     options.stub = plan.stub;
     options.decoder = plan.layout == Layout::Decoder;
-    options.output = plan.outputStem + (options.decoder ? "" : ".qra.exe");
+    options.output = plan.outputStem + (options.decoder ? "" : DataFileSuffix);
     options.iterations = ArchiveIterations;
     options.level = plan.level;
     options.passphraseFile = passphraseFile;
@@ -38,8 +39,7 @@ ArchiveFiles CreateArchive(const ArchivePlan& plan) {
     DeleteFileA(passphraseFile.c_str());
     EXPECT_EQ(status, ExitSuccess) << "qra create " << plan.outputStem;
     if (status != ExitSuccess) return {};
-    if (options.decoder)
-        return {plan.outputStem + ".decoder.qra.exe", plan.outputStem + ".qra.exe"};
+    if (options.decoder) return {plan.outputStem + DecoderSuffix, plan.outputStem + DataFileSuffix};
     return {options.output, ""};
 }
 
@@ -50,7 +50,7 @@ ArchiveFiles CreateArchiveOfEntries(const std::string& stub,
     options.iterationCount = ArchiveIterations;
     std::size_t units = 0;
     EXPECT_TRUE(PassphraseBytesFromUtf8(SamplePassphrase, &options.passphrase, &units));
-    const std::string executable = outputStem + ".qra.exe";
+    const std::string executable = outputStem + DataFileSuffix;
     std::string error;
     const bool written = WriteSelfContainedArchive(stub, entries, options, executable, &error);
     EXPECT_TRUE(written) << executable << ": " << error;

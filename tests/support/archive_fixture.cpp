@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "base/byte_order.h"
-#include "core/payload_writer.h"
+#include "core/payload_record.h"
 #include "crypto/block_decryption.h"
 #include "crypto/key_derivation.h"
 #include "tests/support/temp_directory.h"

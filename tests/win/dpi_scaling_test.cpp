@@ -18,6 +18,7 @@
 #include "tests/win/dialog_template.h"
 #include "tests/win/passphrase_dialog_session.h"
 #include "tests/win/support/gui_support.h"
+#include "win32/scoped_win.h"
 
 namespace {
 
@@ -45,17 +46,14 @@ SIZE NominalBaseUnits(const DialogTemplate& t) {
     LOGFONTA description = {};
     description.lfHeight = -MulDiv(t.pointSize, NominalDpi, 72);
     lstrcpynA(description.lfFaceName, t.fontName.c_str(), LF_FACESIZE);
-    HFONT font = CreateFontIndirectA(&description);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ previous = SelectObject(dc, font);
+    const OwnedGdiObject<HFONT> font(CreateFontIndirectA(&description));
+    const MemoryDC dc(nullptr);
+    const SelectedObject selected(dc.get(), font.get());
     const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     SIZE extent = {};
-    GetTextExtentPoint32A(dc, letters, 52, &extent);
+    GetTextExtentPoint32A(dc.get(), letters, 52, &extent);
     TEXTMETRICA metrics = {};
-    GetTextMetricsA(dc, &metrics);
-    SelectObject(dc, previous);
-    DeleteDC(dc);
-    DeleteObject(font);
+    GetTextMetricsA(dc.get(), &metrics);
     return {(extent.cx / 26 + 1) / 2, metrics.tmHeight};
 }
 

@@ -12,9 +12,9 @@
 
 #include "resources/resource_ids.h"
 #include "shell/centre_window.h"
-#include "shell/module_instance.h"
 #include "shell/progress_dialog.h"
 #include "tests/win/support/gui_support.h"
+#include "win32/module_instance.h"
 
 #ifndef ZEMQRA_EXPECT_MANIFEST
 #error "ZEMQRA_EXPECT_MANIFEST must say whether the executable carries the manifest"

@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "shell/module_instance.h"
 #include "shell/progress_dialog.h"
+#include "win32/module_instance.h"
 
 namespace {
 

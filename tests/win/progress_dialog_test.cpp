@@ -11,11 +11,11 @@
 
 #include "resources/resource_ids.h"
 #include "shell/current_item_lines.h"
-#include "shell/module_instance.h"
 #include "shell/progress_dialog.h"
 #include "shell/progress_task.h"
 #include "tests/win/support/gui_support.h"
 #include "tests/win/support/real_input.h"
+#include "win32/module_instance.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "tests/win/secure_edit_fixture.h"
 #include "tests/win/support/clipboard_text.h"
 #include "tests/win/support/gui_support.h"
+#include "win32/scoped_win.h"
 
 namespace {
 
@@ -24,14 +25,11 @@ class SecureEditWindow : public SecureEditFixture {};
 int UnitWidth(wchar_t unit) {
     LOGFONTA description = {};
     GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof description, &description);
-    HFONT font = CreateFontIndirectA(&description);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ previous = SelectObject(dc, font);
+    const OwnedGdiObject<HFONT> font(CreateFontIndirectA(&description));
+    const MemoryDC dc(nullptr);
+    const SelectedObject selected(dc.get(), font.get());
     SIZE size = {};
-    GetTextExtentPoint32W(dc, &unit, 1, &size);
-    SelectObject(dc, previous);
-    DeleteDC(dc);
-    DeleteObject(font);
+    GetTextExtentPoint32W(dc.get(), &unit, 1, &size);
     return size.cx;
 }
 

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/archive_names.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr char DecoderSuffix[] = ".decoder.qra.exe";
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -32,7 +32,7 @@ bool IsThereButNotRegular(const std::string& path, std::string* error) {
 
 std::string DecoderDataPath(const std::string& path) {
     const std::size_t at = Lower(path).find(DecoderSuffix);
-    return at == std::string::npos ? std::string() : path.substr(0, at) + ".qra.exe";
+    return at == std::string::npos ? std::string() : path.substr(0, at) + DataFileSuffix;
 }
 
 bool ArchiveInputIsRegular(const std::string& path, std::string* error) {

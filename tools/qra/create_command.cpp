@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/archive_names.h"
 #include "tools/qra/cancel_signals.h"
 #include "tools/qra/commands.h"
 #include "tools/qra/input_tree.h"
@@ -20,9 +21,6 @@
 #endif
 
 namespace {
-
-constexpr char DecoderSuffix[] = ".decoder.qra.exe";
-constexpr char DataSuffix[] = ".qra.exe";
 
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
@@ -54,8 +52,8 @@ int RunCreate(const Options& options) {
         // -o NAME, NAME.qra.exe or NAME.decoder.qra.exe all name the pair NAME.*
         if (EndsWith(stem, DecoderSuffix)) {
             stem.resize(stem.size() - (sizeof DecoderSuffix - 1));
-        } else if (EndsWith(stem, DataSuffix)) {
-            stem.resize(stem.size() - (sizeof DataSuffix - 1));
+        } else if (EndsWith(stem, DataFileSuffix)) {
+            stem.resize(stem.size() - (sizeof DataFileSuffix - 1));
         }
     }
 
@@ -77,9 +75,9 @@ int RunCreate(const Options& options) {
     {
         // The writer writes each file as NAME.partial and renames it when whole.
         const RemoveOnSignals removeOnSignals(
-            options.decoder ? std::vector<std::string>{stem + DataSuffix + ".partial",
-                                                       stem + DecoderSuffix + ".partial"}
-                            : std::vector<std::string>{options.output + ".partial"});
+            options.decoder ? std::vector<std::string>{stem + DataFileSuffix + PartialFileSuffix,
+                                                       stem + DecoderSuffix + PartialFileSuffix}
+                            : std::vector<std::string>{options.output + PartialFileSuffix});
         written = options.decoder
                       ? WriteDecoderArchive(stub, entries, archive, stem, &error)
                       : WriteSelfContainedArchive(stub, entries, archive, options.output, &error);
@@ -88,7 +86,7 @@ int RunCreate(const Options& options) {
     if (!written) return Fail(error);
     if (options.decoder && !options.quiet) {
         std::fprintf(stderr, "qra: wrote %s%s and %s%s\n", stem.c_str(), DecoderSuffix,
-                     stem.c_str(), DataSuffix);
+                     stem.c_str(), DataFileSuffix);
     }
     return ExitSuccess;
 }

@@ -11,6 +11,7 @@
 #include "core/extraction_run.h"
 #include "core/file_system.h"
 #include "crypto/key_derivation.h"
+#include "resources/resource_ids.h"
 #include "tools/qra/archive_input.h"
 #include "tools/qra/cancel_signals.h"
 #include "tools/qra/code_page_file_system.h"
@@ -131,11 +132,11 @@ bool IsDirectory(std::string path) {
 
 const char* LocationMessage(unsigned messageId) {
     switch (messageId) {
-        case 5083:
+        case IDS_NOT_VALID_ARCHIVE:
             return "This is not a valid ZEM QRA file!";
-        case 5089:
+        case IDS_CANNOT_OPEN_FOR_READING:
             return "Error: Could not open the file for reading.";
-        case 5090:
+        case IDS_DECODER_WITHOUT_SUFFIX:
             return "Error: This executable is a decoder without the .decoder.qra.exe suffix.";
         default:
             return "the archive cannot be found";

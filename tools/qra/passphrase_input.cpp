@@ -7,6 +7,8 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+
+#include "win32/scoped_win.h"
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -113,22 +115,21 @@ namespace {
 #ifdef _WIN32
 class QuietTerminal {
    public:
-    QuietTerminal() {
-        input_ = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
-        if (input_ == INVALID_HANDLE_VALUE) return;
-        GetConsoleMode(input_, &mode_);
-        SetConsoleMode(input_, mode_ & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+    QuietTerminal()
+        : input_(CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, 0, nullptr)) {
+        if (!input_.valid()) return;
+        GetConsoleMode(input_.get(), &mode_);
+        SetConsoleMode(input_.get(), mode_ & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
     }
+    // The mode goes back before the handle is closed (members go after the body).
     ~QuietTerminal() {
-        if (input_ == INVALID_HANDLE_VALUE) return;
-        SetConsoleMode(input_, mode_);
-        CloseHandle(input_);
+        if (input_.valid()) SetConsoleMode(input_.get(), mode_);
     }
     QuietTerminal(const QuietTerminal&) = delete;
     QuietTerminal& operator=(const QuietTerminal&) = delete;
 
-    bool IsOpen() const { return input_ != INVALID_HANDLE_VALUE; }
+    bool IsOpen() const { return input_.valid(); }
     bool Write(const char* text) {
         std::fputs(text, stderr);
         return std::fflush(stderr) == 0;
@@ -136,13 +137,13 @@ class QuietTerminal {
     int ReadByte() {
         char value;
         DWORD got = 0;
-        return ReadFile(input_, &value, 1, &got, nullptr) && got == 1
+        return ReadFile(input_.get(), &value, 1, &got, nullptr) && got == 1
                    ? static_cast<int>(static_cast<unsigned char>(value))
                    : -1;
     }
 
    private:
-    HANDLE input_;
+    ScopedHandle input_;
     DWORD mode_ = 0;
 };
 #else

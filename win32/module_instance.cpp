@@ -1,4 +1,4 @@
-#include "shell/module_instance.h"
+#include "win32/module_instance.h"
 
 namespace {
 
