@@ -22,9 +22,10 @@ endif()
 
 set(small_program_speed_targets zemqra_base zemqra_crypto zemqra_core)
 set(small_program_size_targets
-  zemqra_bounded_format zemqra_win32 zemqra_driver zemqra_shell zemqra_shell_text zemqra_dialog
+  zemqra_bounded_format zemqra_core_win32 zemqra_driver zemqra_shell zemqra_shell_text zemqra_dialog
   zemqra_secure_edit zemqra_secure_edit_model zemqra_ansi_to_utf16
   zemqra_ansi_to_utf16_stop_at_failed_byte zemqra_win32 ZEMqra ZEMqra-stop)
+# The Windows side of the seams (zemqra_core_win32) waits on the system: size, not speed.
 # The parts of crypto/ and core/ that run once per run or once per item, not once per block.
 set(small_program_crypto_size_sources cast5.cpp cipher_descriptor.cpp cpu_features.cpp sha1.cpp)
 set(small_program_core_size_sources archive_location.cpp created_items.cpp extraction_run.cpp

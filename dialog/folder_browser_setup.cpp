@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "shell/system_libraries.h"
+#include "win32/system_libraries.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "dialog/folder_browser_setup.h"
 #include "dialog/passphrase_request.h"
 #include "resources/resource_ids.h"
-#include "shell/system_functions.h"
+#include "win32/system_functions.h"
 #include "win32/module_instance.h"
 #include "win32/scoped_win.h"
 #include "win32/string_table.h"

@@ -9,7 +9,7 @@
 #include "path_text/clash_naming.h"
 #include "resources/resource_ids.h"
 #include "shell/progress_dialog.h"
-#include "shell/system_functions.h"
+#include "win32/system_functions.h"
 #include "win32/ansi_code_page.h"
 #include "win32/error_box.h"
 #include "win32/module_instance.h"

@@ -18,7 +18,7 @@ path_text:   base/ path_text/
 core:        base/ crypto/ path_text/ core/ resources/resource_ids.h
 win32:       base/ path_text/ core/ win32/
 secure_edit: base/ win32/ secure_edit/
-dialog:      base/ crypto/ path_text/ core/ win32/ secure_edit/ shell/ resources/ dialog/
+dialog:      base/ crypto/ path_text/ core/ win32/ secure_edit/ resources/ dialog/
 shell:       base/ path_text/ core/ win32/ resources/ shell/
 driver:      base/ crypto/ path_text/ core/ win32/ secure_edit/ dialog/ shell/ resources/ driver/
 writer:      base/ crypto/ core/ writer/
@@ -26,9 +26,7 @@ tools/qra:   base/ crypto/ path_text/ core/ writer/ secure_edit/ win32/ resource
 resources:   resources/
 '
 # core/ names its failures by string-table id; resources/resource_ids.h is only those numbers.
-# dialog/ still takes the system-library loader and the code-page helper from shell/ (Win32
-# utilities that have no folder of their own yet); shell/'s progress dialog stands below the
-# driver, which shows it.
+# shell/'s progress dialog stands below the driver, which shows it.
 
 # The one include upward: the entry point stays in shell/ beside the progress dialog and the
 # hidden window it creates, and hands the run to the driver (StartDecoding).

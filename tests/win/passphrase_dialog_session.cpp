@@ -6,7 +6,7 @@
 #include "dialog/passphrase_dialog.h"
 #include "dialog/passphrase_request.h"
 #include "resources/resource_ids.h"
-#include "shell/system_functions.h"
+#include "win32/system_functions.h"
 #include "tests/win/support/gui_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/system_libraries.h"
+#include "win32/system_libraries.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "shell/system_functions.h"
+#include "win32/system_functions.h"
 
-#include "shell/system_libraries.h"
+#include "win32/system_libraries.h"
 
 namespace {
 
