@@ -8,6 +8,7 @@
 
 #include "crypto/block_decryption.h"
 #include "crypto/byte_order.h"
+#include "crypto/cipher_descriptor.h"
 #include "crypto/key_derivation.h"
 #include "crypto/secure_wipe.h"
 #include "writer/block_encryption.h"
@@ -159,7 +160,7 @@ bool EncryptArchiveData(const std::vector<uint8_t>& data, const ArchiveOptions& 
     DeriveArchiveDigest(options.passphrase.c_str(), trailer->salt, trailer->iterationCount, digest);
     ComputeCheckValue(digest, trailer->checkValue);
     Cast5Context key;
-    Cast5KeySetup(&key, digest);
+    Cast5Cipher.keySetup(&key, digest);
     SecureWipe(digest, sizeof digest);
 
     const std::size_t blocks = (data.size() + BlockSize - 1) / BlockSize;
