@@ -12,30 +12,7 @@ namespace {
 constexpr unsigned HalfSize = BlockSize / 2;
 constexpr unsigned SummedWords = 126;
 
-void DecryptLane(const Cast5Context* keySchedule, uint8_t* registerBytes, const uint8_t* source,
-                 uint8_t* destination) {
-    uint8_t keystream[8];
-    uint8_t cipher[8];
-    std::memcpy(cipher, source, 8);  // read before the destination is written
-    Cast5Cipher.encrypt(keySchedule, registerBytes, keystream);
-    for (int k = 0; k < 8; ++k) destination[k] = static_cast<uint8_t>(cipher[k] ^ keystream[k]);
-    std::memcpy(registerBytes, cipher, 8);
-}
-
 }  // namespace
-
-void DecryptLanes(const Cast5Context* keySchedule, const uint8_t* iv, const uint8_t* source,
-                  uint8_t* destination, unsigned units) {
-    uint8_t laneA[8];
-    uint8_t laneB[8];
-    std::memcpy(laneA, iv, 8);
-    std::memcpy(laneB, iv + 8, 8);
-    for (unsigned unit = 0; unit < units; ++unit) {
-        const unsigned at = unit * LaneUnitSize;
-        DecryptLane(keySchedule, laneA, source + at, destination + at);
-        DecryptLane(keySchedule, laneB, source + at + 8, destination + at + 8);
-    }
-}
 
 void ComputeBlockSums(const uint8_t* salt, uint32_t blockNumber, const uint8_t* plain,
                       uint32_t* sumA, uint32_t* sumD) {

@@ -14,11 +14,6 @@ constexpr unsigned BlockSize = 512;
 constexpr unsigned LaneUnitSize = 16;
 constexpr unsigned UnitsPerHalf = 16;
 
-// Two-lane CFB decryption of `units` 16-byte units; lane A is bytes 0-7 of a unit, lane B
-// bytes 8-15. source and destination may be the same storage.
-void DecryptLanes(const Cast5Context* keySchedule, const uint8_t* iv, const uint8_t* source,
-                  uint8_t* destination, unsigned units);
-
 // Decrypts all 512 bytes of block `blockNumber`. encrypted and plain may be the same buffer.
 void DecryptBlock(const ArchiveTrailer* trailer, const Cast5Context* keySchedule,
                   uint32_t blockNumber, const uint8_t* encrypted, uint8_t* plain);

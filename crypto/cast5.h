@@ -1,7 +1,8 @@
 #pragma once
 
 // CAST-128 (CAST5, RFC 2144) with 16-byte keys: 16 rounds on 8-byte blocks. The rest of the
-// program reaches it only through the Cast5Cipher descriptor (cipher_descriptor.h).
+// program and the archive writer reach it through the Cast5Cipher descriptor
+// (cipher_descriptor.h); the block decryption through its eight-way form (cast5_interleaved.h).
 
 #include <cstdint>
 

@@ -11,9 +11,9 @@
 
 #include "core/extraction_run.h"
 #include "crypto/block_decryption.h"
-#include "fuzz/extraction_driver.h"
 #include "fuzz/fixed_archive_key.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_run.h"
 #include "fuzz/injection_guard.h"
 #include "fuzz/payload_model.h"
 #include "fuzz/scratch_root.h"

@@ -3,24 +3,29 @@
 # program, makes a sample archive of real files of this machine with a passphrase it prints,
 # and opens the archive with the program under Wine: on your display when DISPLAY is set,
 # otherwise on a virtual one (Xvfb), where the passphrase is typed for you and a screenshot
-# is taken. Either way the extracted files are compared with the originals.
+# (docs/demo-passphrase-dialog.png) is taken. Either way the extracted files are compared with
+# the originals.
 #   scripts/demo.sh            DEMO_HEADLESS=1 scripts/demo.sh  (virtual display even so)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 demo=$root/build/demo
 archive=$demo/archive/sample-files.qra.exe
+screenshot=$root/docs/demo-passphrase-dialog.png
 caption='ZEM Self Decrypting Archive - Enter Passphrase'
 
-# On the virtual display: types the passphrase as a user would and takes pictures.
-if [ "${ZEMQRA_DEMO_INSIDE:-}" = 1 ]; then
-  wine "$archive" &
+# Inside scripts/with-display.sh: opens the archive; on the virtual display types the
+# passphrase as a user would and takes a picture.
+if [ -n "${ZEMQRA_WITH_DISPLAY:-}" ]; then
+  "$root/scripts/wine-run" "$archive" &
   run=$!
-  dialog=$(timeout 60 xdotool search --sync --name "^$caption\$" | head -n1)
-  sleep 0.5
-  xdotool windowfocus --sync "$dialog"
-  xdotool type --delay 30 "$DEMO_PASSPHRASE"
-  import -window "$dialog" "$demo/passphrase-dialog.png"
-  xdotool key Return
+  if [ -n "${DEMO_PASSPHRASE:-}" ]; then
+    dialog=$(timeout 60 xdotool search --sync --name "^$caption\$" | head -n1)
+    sleep 0.5
+    xdotool windowfocus --sync "$dialog"
+    xdotool type --delay 30 "$DEMO_PASSPHRASE"
+    import -window "$dialog" "$screenshot"
+    xdotool key Return
+  fi
   wait $run || true  # the program always exits with status 1
   exit 0
 fi
@@ -35,7 +40,7 @@ for built in "$qra" "$root/build/program/shell/ZEMqra.exe" "$root/build/program/
 done
 
 echo "== a sample archive of real files of this machine"
-rm -rf "$demo/source" "$demo/archive" "$demo"/*.png
+rm -rf "$demo/source" "$demo/archive" "$screenshot"
 sample=$demo/source/sample-files
 mkdir -p "$sample/programs" "$demo/archive"
 cp -rL /usr/share/common-licenses "$sample/licenses"
@@ -58,15 +63,12 @@ wine_command="WINEPREFIX=$demo/wineprefix WINEARCH=win32 wine ${archive#"$root"/
 if [ -n "${DISPLAY:-}" ] && [ "${DEMO_HEADLESS:-}" != 1 ]; then
   echo "== opening it with Wine on display $DISPLAY"
   echo "   Type the passphrase above and press OK: the files go beside the archive unless you"
-  echo "   choose another folder. (The first start of the Wine prefix takes a few seconds.)"
-  export WINEPREFIX=$demo/wineprefix WINEARCH=win32 WINEDEBUG=-all
-  [ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1
-  wine "$archive" || true  # the program always exits with status 1
+  echo "   choose another folder. (A fresh Wine prefix is made first: a few seconds.)"
+  bash "$root/scripts/with-display.sh" --user-display "$demo/wineprefix" bash "$0"
 else
   echo "== no display: opening it on a virtual display, the passphrase typed by xdotool"
-  ZEMQRA_DEMO_INSIDE=1 DEMO_PASSPHRASE=$passphrase bash "$root/scripts/with-display.sh" \
-    "$demo/headless-prefix" bash "$0"
-  echo "   screenshot: ${demo#"$root"/}/passphrase-dialog.png"
+  DEMO_PASSPHRASE=$passphrase bash "$root/scripts/with-display.sh" "$demo/wineprefix" bash "$0"
+  echo "   screenshot: ${screenshot#"$root"/}"
   echo "   On a machine with a display, open it yourself with: $wine_command"
 fi
 

@@ -1,29 +1,24 @@
 #!/usr/bin/env bash
 # The passphrase dialog at several display resolutions, under Xvfb with captions and frames
-# drawn by Wine:  scripts/dpi-screenshots.sh [OUTPUT_DIR] [DPI...]   (default: build/screenshots,
-# 96 144 192). Writes passphrase-dpi-N.png for each DPI: the prompt after a wrong passphrase
-# and the Caps Lock note (both with the notice icon), and the field with its text shown and
-# wrapped onto a second line. Needs the Windows build; docs/ keeps one of each for the README.
+# drawn by Wine:  scripts/dpi-screenshots.sh [OUTPUT_DIR] [DPI...]   (default: docs, the
+# README's pictures; 96 144 192). Writes passphrase-dpi-N.png for each DPI: the prompt after a
+# wrong passphrase and the Caps Lock note (both with the notice icon), and the field with its
+# text shown and wrapped onto a second line. Needs the Windows build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=${1:-$root/build/screenshots}
+out=${1:-$root/docs}
 shift || true
 dpis=("$@")
 [ ${#dpis[@]} -gt 0 ] || dpis=(96 144 192)
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-if [ "${ZEMQRA_SCREENSHOTS_INSIDE:-}" != 1 ]; then
-  exec env ZEMQRA_SCREENSHOTS_INSIDE=1 bash "$root/scripts/with-display.sh" \
-    "$root/build/screenshots/wineprefix-dpi" bash "$0" "$out" "${dpis[@]}"
-fi
+[ -n "${ZEMQRA_WITH_DISPLAY:-}" ] || exec bash "$root/scripts/with-display.sh" --steady-caret \
+  "$root/build/wine/dpi-screenshots" bash "$0" "$out" "${dpis[@]}"
 
 wine_run=$root/scripts/wine-run
 preview=$root/build/windows/tests/win/passphrase_dialog_preview.exe
 caption='ZEM Self Decrypting Archive - Enter Passphrase'
-"$wine_run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-# A caret that stays on for a minute, so every picture shows where it stands.
-"$wine_run" reg add 'HKCU\Control Panel\Desktop' /v CursorBlinkRate /d 60000 /f >/dev/null 2>&1
 
 for dpi in "${dpis[@]}"; do
   # Wine reads the resolution when a process starts.

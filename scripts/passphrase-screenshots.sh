@@ -1,25 +1,18 @@
 #!/usr/bin/env bash
 # Screenshots of the passphrase dialog under Xvfb, with captions and frames drawn by Wine:
-#   scripts/passphrase-screenshots.sh [OUTPUT_DIR]      (default: build/screenshots)
-# passphrase-{opening,wrong-passphrase,caps-lock,typing-shown}.png. Needs the Windows build;
-# docs/ keeps one of each for the README.
+#   scripts/passphrase-screenshots.sh [OUTPUT_DIR]      (default: docs, the README's pictures)
+# passphrase-{opening,wrong-passphrase,caps-lock,typing-shown}.png. Needs the Windows build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=${1:-$root/build/screenshots}
+out=${1:-$root/docs}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-
-if [ "${ZEMQRA_SCREENSHOTS_INSIDE:-}" != 1 ]; then
-  exec env ZEMQRA_SCREENSHOTS_INSIDE=1 bash "$root/scripts/with-display.sh" \
-    "$root/build/screenshots/wineprefix" bash "$0" "$out"
-fi
+[ -n "${ZEMQRA_WITH_DISPLAY:-}" ] || exec bash "$root/scripts/with-display.sh" --steady-caret \
+  "$root/build/wine/passphrase-screenshots" bash "$0" "$out"
 
 wine_run=$root/scripts/wine-run
 preview=$root/build/windows/tests/win/passphrase_dialog_preview.exe
 caption='ZEM Self Decrypting Archive - Enter Passphrase'
-"$wine_run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-# A caret that stays on for a minute, so every picture shows where it stands.
-"$wine_run" reg add 'HKCU\Control Panel\Desktop' /v CursorBlinkRate /d 60000 /f >/dev/null 2>&1
 
 "$wine_run" "$preview" &
 preview_pid=$!

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Pictures of a real run of the program under Xvfb, typed into with real keystrokes:
-#   scripts/program-screenshots.sh [OUTPUT_DIR]      (default: docs)
+#   scripts/program-screenshots.sh [OUTPUT_DIR]      (default: docs, the README's pictures)
 # passphrase-dialog.png (the passphrase being typed), extraction-progress.png (the progress
 # dialog half way through a large archive) and name-collision.png (the Save-As dialog of a
 # second run into the same folder). Needs the native and program builds.
@@ -10,11 +10,11 @@ out=${1:-$root/docs}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-if [ "${ZEMQRA_SCREENSHOTS_INSIDE:-}" != 1 ]; then
+if [ -z "${ZEMQRA_WITH_DISPLAY:-}" ]; then
   [ -x "$root/build/native/tools/qra/qra" ] || bash "$root/scripts/build.sh" native
   [ -f "$root/build/program/shell/ZEMqra.exe" ] || bash "$root/scripts/build.sh" program
-  exec env ZEMQRA_SCREENSHOTS_INSIDE=1 bash "$root/scripts/with-display.sh" \
-    "$root/build/screenshot/program-prefix" bash "$0" "$out"
+  exec bash "$root/scripts/with-display.sh" "$root/build/wine/program-screenshots" \
+    bash "$0" "$out"
 fi
 
 wine_run=$root/scripts/wine-run
@@ -27,8 +27,9 @@ source=$(mktemp -d)
 trap 'rm -rf "$source"' EXIT
 mkdir -p "$source/Documents" "$work"
 cp -r /usr/share/common-licenses "$source/Documents/licenses"
-head -c $((160 << 20)) /dev/urandom >"$source/Documents/video-recording.bin"
+head -c $((320 << 20)) /dev/urandom >"$source/Documents/video-recording.bin"
 printf '%s\n' "$passphrase" >"$source/passphrase.txt"
+chmod 600 "$source/passphrase.txt"
 "$root/build/native/tools/qra/qra" create -o "$work/Documents.qra.exe" --level 0 \
   --iterations 1000 --passphrase-file "$source/passphrase.txt" "$source/Documents"
 
@@ -58,7 +59,7 @@ sleep 0.3
 shot "$dialog" passphrase-dialog
 xdotool key Return
 progress=$(window_of 'Decoding Self Decrypting Archive...')
-sleep 2
+sleep 1  # the extraction takes some three seconds under Wine: the bar about a third along
 shot "$progress" extraction-progress
 wait $run || true
 

@@ -11,6 +11,7 @@
 #include "core/archive_names.h"
 #include "core/payload_record.h"
 #include "crypto/block_decryption.h"
+#include "crypto/cipher_descriptor.h"
 #include "crypto/key_derivation.h"
 #include "writer/block_encryption.h"
 #include "writer/secure_random.h"
@@ -160,7 +161,7 @@ bool EncryptArchiveData(const std::vector<uint8_t>& data, const ArchiveOptions& 
     DeriveArchiveDigest(options.passphrase.c_str(), trailer->salt, trailer->iterationCount, digest);
     ComputeCheckValue(digest, trailer->checkValue);
     Cast5Context key;
-    Cast5KeySetup(&key, digest);
+    Cast5Cipher.keySetup(&key, digest);
     SecureWipe(digest, sizeof digest);
 
     const std::size_t blocks = (data.size() + BlockSize - 1) / BlockSize;

@@ -149,21 +149,21 @@ void FaultFixture::PrepareOutput(OutputStart start) {
     }
 }
 
-ProgramRun FaultFixture::RunAndExpectIdenticalOrUntouched(
+CoreRunRecord FaultFixture::RunAndExpectIdenticalOrUntouched(
     const Bytes& archive, OutputStart start, const std::string& what, const FileSystem* fileSystem,
     std::function<Status(const StatusEvent&, int)> interrupt, bool overwrite) {
     WriteFileBytes(archivePath_, archive);
     PrepareOutput(start);
     const TreeSnapshot before = SnapshotTree(area_);
 
-    ProgramRunSettings settings;
+    CoreRunSettings settings;
     settings.archivePath = archivePath_;
     settings.outputDirectory = output_;
     settings.passphrase = Passphrase;
     settings.overwrite = overwrite;
     settings.interrupt = std::move(interrupt);
     if (fileSystem != nullptr) settings.fileSystem = fileSystem;
-    const ProgramRun run = RunLikeTheProgram(settings);
+    const CoreRunRecord run = RunLikeTheProgram(settings);
 
     const std::string problem =
         CheckIdenticalOrUntouched(run, before, Overlay(before, sourceTree_), SnapshotTree(area_));

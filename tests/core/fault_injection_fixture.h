@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/file_system.h"
-#include "tests/core/program_run.h"
+#include "tests/core/core_run_record.h"
 #include "tests/support/archive_fixture.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tree_snapshot.h"
@@ -53,7 +53,7 @@ class FaultFixture : public ::testing::Test {
     // disk, interruption, and replacing existing files when `overwrite`) and checks the
     // outcome: the archive's tree, or a clear error and everything as before. Failures name
     // `what`.
-    ProgramRun RunAndExpectIdenticalOrUntouched(
+    CoreRunRecord RunAndExpectIdenticalOrUntouched(
         const Bytes& archive, OutputStart start, const std::string& what,
         const FileSystem* fileSystem = nullptr,
         std::function<Status(const StatusEvent&, int)> interrupt = nullptr, bool overwrite = true);

@@ -13,8 +13,8 @@
 #include "base/archive_trailer.h"
 #include "core/file_system.h"
 #include "crypto/block_decryption.h"
+#include "tests/core/core_run_record.h"
 #include "tests/core/fault_injection_fixture.h"
-#include "tests/core/program_run.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/injection_guard.h"
 #include "tests/support/temp_directory.h"
@@ -92,7 +92,7 @@ TEST_F(FaultInjectionTest, DiskFullFromEveryWrite) {
             DiskFaultPlan plan;
             plan.failBytesFrom = write;
             PlanDiskFaults(plan);
-            const ProgramRun run = RunAndExpectIdenticalOrUntouched(
+            const CoreRunRecord run = RunAndExpectIdenticalOrUntouched(
                 archive, start, "bytes fail from " + std::to_string(write), &FailingDisk);
             if (run.outcome == RunOutcome::Extracted) break;
             EXPECT_EQ(run.status, ErrorCannotCreateFile) << write;
@@ -112,7 +112,7 @@ TEST_F(FaultInjectionTest, EveryFileSystemCallFailingOnce) {
             DiskFaultPlan plan;
             plan.failCall = call;
             PlanDiskFaults(plan);
-            const ProgramRun run = RunAndExpectIdenticalOrUntouched(
+            const CoreRunRecord run = RunAndExpectIdenticalOrUntouched(
                 archive, start, "call " + std::to_string(call) + " fails", &FailingDisk);
             // A failure that changes nothing (a folder that was there anyway) may go unseen;
             // the check above has made sure of that.
@@ -131,7 +131,7 @@ TEST_F(FaultInjectionTest, CancelAtEveryStatusEvent) {
             const auto cancel = [k](const StatusEvent&, int number) {
                 return number == k ? ErrorUserAbort : 0;
             };
-            const ProgramRun run = RunAndExpectIdenticalOrUntouched(
+            const CoreRunRecord run = RunAndExpectIdenticalOrUntouched(
                 archive, start, "cancel at event " + std::to_string(k), nullptr, cancel);
             if (run.events < k) break;  // the run ended before event k
             // The last event is the final progress, whose answer changes nothing.
@@ -152,9 +152,9 @@ TEST_F(FaultInjectionTest, UnwritableOutputFolder) {
     const std::string why = MakeOutputUnwritable();
     if (!why.empty()) GTEST_SKIP() << why;
     for (const bool overwrite : {false, true}) {
-        const ProgramRun run = RunAndExpectIdenticalOrUntouched(archive, OutputStart::AsItIs,
-                                                                overwrite ? "overwrite" : "keep",
-                                                                nullptr, nullptr, overwrite);
+        const CoreRunRecord run = RunAndExpectIdenticalOrUntouched(archive, OutputStart::AsItIs,
+                                                                   overwrite ? "overwrite" : "keep",
+                                                                   nullptr, nullptr, overwrite);
         EXPECT_EQ(run.outcome, RunOutcome::Failed);
     }
 }
@@ -164,7 +164,7 @@ TEST_F(FaultInjectionTest, ReadOnlyFileOfTheUsersReplaced) {
     // Replaced after success: no copy of it is left behind.
     PrepareOutput(OutputStart::UsersFilesReplaced);
     MakeReadOnly(Output("top.bin"));
-    ProgramRun run = RunAndExpectIdenticalOrUntouched(archive, OutputStart::AsItIs, "success");
+    CoreRunRecord run = RunAndExpectIdenticalOrUntouched(archive, OutputStart::AsItIs, "success");
     EXPECT_EQ(run.outcome, RunOutcome::Extracted);
 
     // Put back after a failure, still read-only.
@@ -182,9 +182,9 @@ TEST_F(FaultInjectionTest, FolderWhereAFileShouldGo) {
         PrepareOutput(OutputStart::Empty);
         MakeDirectory(Output("top.bin"));
         WriteFileBytes(Output("top.bin/inside.txt"), ToBytes("the user's"));
-        const ProgramRun run = RunAndExpectIdenticalOrUntouched(archive, OutputStart::AsItIs,
-                                                                overwrite ? "overwrite" : "keep",
-                                                                nullptr, nullptr, overwrite);
+        const CoreRunRecord run = RunAndExpectIdenticalOrUntouched(archive, OutputStart::AsItIs,
+                                                                   overwrite ? "overwrite" : "keep",
+                                                                   nullptr, nullptr, overwrite);
         EXPECT_EQ(run.outcome, RunOutcome::Failed);
     }
 }
@@ -197,7 +197,7 @@ TEST_F(FaultInjectionTest, FileWhereAFolderShouldGo) {
         PrepareOutput(OutputStart::Empty);
         if (folder == "docs/sub") MakeDirectory(Output("docs"));
         WriteFileBytes(Output(folder), ToBytes("the user's file"));
-        const ProgramRun run =
+        const CoreRunRecord run =
             RunAndExpectIdenticalOrUntouched(archive, OutputStart::AsItIs, "a file at " + folder);
         EXPECT_EQ(run.outcome, RunOutcome::Failed) << folder;
         EXPECT_EQ(run.status, ErrorCannotCreateFile) << folder;
@@ -217,7 +217,7 @@ TEST_F(FaultInjectionTest, ReplacedFilesComeBackAfterALateFailure) {
     const Bytes usersReadme = ReadFileBytes(Output("docs/readme.txt"));
     const Bytes usersTop = ReadFileBytes(Output("top.bin"));
     // The damage is in the last block: every file has been replaced by then.
-    const ProgramRun run =
+    const CoreRunRecord run =
         RunAndExpectIdenticalOrUntouched(DamageLastBlock(archive), OutputStart::AsItIs, "late");
     EXPECT_EQ(run.outcome, RunOutcome::Failed);
     EXPECT_EQ(run.status, ErrorDamagedArchive);
@@ -239,7 +239,7 @@ TEST_F(FaultInjectionTest, FullDiskAtSeveralFillLevels) {
                 ADD_FAILURE() << "cannot fill the disk to " << what;
                 continue;
             }
-            const ProgramRun run =
+            const CoreRunRecord run =
                 RunAndExpectIdenticalOrUntouched(archive, OutputStart::AsItIs, what);
             (run.outcome == RunOutcome::Extracted ? extracted : refused)++;
         }

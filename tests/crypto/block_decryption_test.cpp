@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/byte_order.h"
+#include "crypto/cipher_descriptor.h"
 #include "writer/block_encryption.h"
 
 namespace {
@@ -67,6 +68,25 @@ std::vector<uint8_t> ReferenceDecrypt(const Fixture& f, uint32_t n, const std::v
     return p;
 }
 
+// Two-lane CFB of `units` 16-byte units, one encryption after the other through the program's
+// cipher descriptor: lane A is bytes 0-7 of a unit, lane B bytes 8-15.
+void ChainLanes(const Cast5Context* key, const uint8_t* iv, const uint8_t* source,
+                uint8_t* destination, unsigned units) {
+    uint8_t lanes[2][8];
+    std::memcpy(lanes, iv, sizeof lanes);
+    for (unsigned unit = 0; unit < units; ++unit) {
+        for (unsigned lane = 0; lane < 2; ++lane) {
+            const unsigned at = unit * LaneUnitSize + lane * 8;
+            uint8_t keystream[8];
+            Cast5Cipher.encrypt(key, lanes[lane], keystream);
+            for (unsigned k = 0; k < 8; ++k) {
+                destination[at + k] = static_cast<uint8_t>(source[at + k] ^ keystream[k]);
+            }
+            std::memcpy(lanes[lane], source + at, 8);
+        }
+    }
+}
+
 std::vector<uint8_t> Decrypt(const Fixture& f, uint32_t n, const std::vector<uint8_t>& c) {
     std::vector<uint8_t> p(BlockSize);
     DecryptBlock(&f.trailer, &f.key, n, c.data(), p.data());
@@ -90,13 +110,13 @@ TEST(BlockDecryption, AgreesWithTheOneBlockLaneChain) {
         const Fixture f = RandomFixture(random);
         const std::vector<uint8_t> c = RandomBlock(random);
         std::vector<uint8_t> p(BlockSize);
-        DecryptLanes(&f.key, &c[240], &c[256], &p[256], 16);
+        ChainLanes(&f.key, &c[240], &c[256], &p[256], UnitsPerHalf);
         uint8_t iv[16];
         for (int i = 0; i < 8; ++i) {
             iv[i] = p[504 + i];
             iv[8 + i] = static_cast<uint8_t>(~p[504 + i]);
         }
-        DecryptLanes(&f.key, iv, &c[0], &p[0], 16);
+        ChainLanes(&f.key, iv, &c[0], &p[0], UnitsPerHalf);
         uint32_t a, d;
         ComputeBlockSums(f.trailer.salt, 77, p.data(), &a, &d);
         StoreLittleEndian32(&p[504], LoadLittleEndian32(&p[504]) ^ d);

@@ -38,7 +38,7 @@ class Collision : public EndToEndTest {
     }
 
     // Runs the archive into At("out") and returns the Save-As dialog of the clash.
-    HWND StartAndWaitForSaveAs(ProgramRun& run) {
+    HWND StartAndWaitForSaveAs(RunningProgram& run) {
         HWND dialog = WaitForPassphraseDialog(run);
         EXPECT_NE(dialog, nullptr) << run.VisibleCaptions();
         if (dialog == nullptr) return nullptr;
@@ -48,7 +48,7 @@ class Collision : public EndToEndTest {
     }
 
     // The Save-As dialog, once it shows the name that is taken.
-    HWND WaitForSaveAs(ProgramRun& run) {
+    HWND WaitForSaveAs(RunningProgram& run) {
         HWND saveAs = run.WaitForDialog(SaveAsCaption);
         EXPECT_NE(saveAs, nullptr) << run.VisibleCaptions();
         if (saveAs == nullptr) return nullptr;
@@ -58,7 +58,7 @@ class Collision : public EndToEndTest {
     }
 
     // Keeps the name in the Save-As dialog and answers the overwrite prompt with `button`.
-    testing::AssertionResult KeepNameAndAnswer(ProgramRun& run, HWND saveAs, int button) {
+    testing::AssertionResult KeepNameAndAnswer(RunningProgram& run, HWND saveAs, int button) {
         PressButton(saveAs, IDOK);
         HWND prompt = run.WaitForDialog(OverwriteCaption);
         if (prompt == nullptr) {
@@ -76,7 +76,7 @@ class Collision : public EndToEndTest {
 };
 
 TEST_F(Collision, NewNameTypedInTheSaveAsDialogGetsTheFile) {
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND saveAs = StartAndWaitForSaveAs(run);
     ASSERT_NE(saveAs, nullptr);
     // Typed without the extension: the proposal's ".txt" is given back.
@@ -92,7 +92,7 @@ TEST_F(Collision, NewNameTypedInTheSaveAsDialogGetsTheFile) {
 }
 
 TEST_F(Collision, OverwriteReplacesTheFileAfterTheUserAgrees) {
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND saveAs = StartAndWaitForSaveAs(run);
     ASSERT_NE(saveAs, nullptr);
     // Cancel in the prompt brings the Save-As dialog back; OK the second time.
@@ -112,7 +112,7 @@ TEST_F(Collision, OverwriteReplacesTheFileAfterTheUserAgrees) {
 TEST_F(Collision, OverwrittenFileComesBackWhenTheRunFailsLater) {
     // The end of tail.bin, which comes after report.txt, no longer decrypts.
     DamageArchiveData(archive.executable, 0.98);
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND saveAs = StartAndWaitForSaveAs(run);
     ASSERT_NE(saveAs, nullptr);
     ASSERT_TRUE(KeepNameAndAnswer(run, saveAs, IDOK));
@@ -124,7 +124,7 @@ TEST_F(Collision, OverwrittenFileComesBackWhenTheRunFailsLater) {
 }
 
 TEST_F(Collision, CancelInTheSaveAsDialogUndoesTheRun) {
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND saveAs = StartAndWaitForSaveAs(run);
     ASSERT_NE(saveAs, nullptr);
     // notes\a.txt came before the clash.
@@ -143,7 +143,7 @@ TEST_F(Collision, FileHeldOpenElsewhereIsAskedAboutAndNotReplaced) {
     HANDLE held = CreateFileA(At("out\\report.txt").c_str(), GENERIC_READ, 0, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND saveAs = StartAndWaitForSaveAs(run);
     ASSERT_NE(saveAs, nullptr);
     ASSERT_TRUE(KeepNameAndAnswer(run, saveAs, IDOK));
@@ -192,7 +192,7 @@ class CollisionByName : public EndToEndTest {
     }
 
     // The Save-As dialog, once it shows `shownName`.
-    HWND WaitForSaveAsShowing(ProgramRun& run, const std::string& shownName) {
+    HWND WaitForSaveAsShowing(RunningProgram& run, const std::string& shownName) {
         HWND saveAs = run.WaitForDialog(SaveAsCaption);
         EXPECT_NE(saveAs, nullptr) << run.VisibleCaptions();
         if (saveAs == nullptr) return nullptr;
@@ -201,7 +201,7 @@ class CollisionByName : public EndToEndTest {
         return saveAs;
     }
 
-    HWND StartAndWaitForSaveAs(ProgramRun& run, const std::string& shownName) {
+    HWND StartAndWaitForSaveAs(RunningProgram& run, const std::string& shownName) {
         HWND dialog = WaitForPassphraseDialog(run);
         EXPECT_NE(dialog, nullptr) << run.VisibleCaptions();
         if (dialog == nullptr) return nullptr;
@@ -224,7 +224,7 @@ class CollisionByName : public EndToEndTest {
 TEST_F(CollisionByName, NameWithoutExtensionInAFolderWithADotIsWrittenAsTyped) {
     Prepare("john.doe", "README");
     ASSERT_FALSE(archive.executable.empty());
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND saveAs = StartAndWaitForSaveAs(run, "README");
     ASSERT_NE(saveAs, nullptr);
     SetTextOf(SaveDialogNameField(saveAs), "README-new");
@@ -245,7 +245,7 @@ TEST_F(CollisionByName, LongNameInAFolderWithADotIsWrittenAsTyped) {
     const std::string name = NameFor("a.b\\", 250);
     Prepare("a.b", name);
     ASSERT_FALSE(archive.executable.empty());
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND saveAs = StartAndWaitForSaveAs(run, name);
     ASSERT_NE(saveAs, nullptr);
     const std::string typed(name.size(), 't');
@@ -267,7 +267,7 @@ TEST_F(CollisionByName, ExtensionThatWouldNotFitBringsTheSaveAsDialogBack) {
     const std::string extension = name.substr(1);  // with its dot
     Prepare("", name);
     ASSERT_FALSE(archive.executable.empty());
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND saveAs = StartAndWaitForSaveAs(run, name);
     ASSERT_NE(saveAs, nullptr);
     // 250 - 2 + 15 characters fit, the extension after them does not.

@@ -81,7 +81,7 @@ TEST_P(ProgressKeys, AltF4DuringTheExtractionCancelsAndLeavesNothing) {
     MakeFolders(At("out"));
     WriteText(At("out\\kept.txt"), "was here before\r\n");
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("out"));
@@ -108,7 +108,7 @@ TEST_P(ProgressKeys, TwoEntersOnThePassphraseDialogStillExtract) {
     ASSERT_FALSE(archive.executable.empty());
     ASSERT_TRUE(ReportSystem(archive.executable));
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     TypePassphrase(dialog);
@@ -153,7 +153,7 @@ TEST_F(PassphraseKeys, MnemonicsAndEnterDoWhatTheyShow) {
     ASSERT_FALSE(archive.executable.empty());
     MakeFolders(At("out"));
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     TypeUnits(GetDlgItem(dialog, IDC_PASSPHRASE_FIELD), SamplePassphraseUnits);
@@ -195,7 +195,7 @@ TEST_F(PassphraseKeys, CapsLockNoteFollowsTheKeyInTheFolderField) {
     const ArchiveFiles archive = MakeSampleArchive("bin", Layout::SelfContained);
     ASSERT_FALSE(archive.executable.empty());
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     HWND note = GetDlgItem(dialog, IDC_CAPS_LOCK_NOTE);
@@ -240,7 +240,7 @@ TEST_P(NewFolder, IsMadeWithItsParentsAfterAFolderThatCannotBeMade) {
     ASSERT_TRUE(ReportSystem(archive.executable));
     WriteText(At("in the way.txt"), "a file\r\n");
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("in the way.txt\\new"));
@@ -265,7 +265,7 @@ TEST_P(NewFolder, IsRemovedAgainByACancelledRun) {
     ASSERT_TRUE(ReportSystem(archive.executable));
     const std::vector<std::string> before = ListTree(folder());
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("fresh\\deeper"));

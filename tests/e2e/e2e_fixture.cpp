@@ -64,7 +64,7 @@ ArchiveFiles EndToEndTest::MakeSampleArchive(const std::string& place, Layout la
     return CreateArchive(plan);
 }
 
-HWND WaitForPassphraseDialog(const ProgramRun& run, const char* caption) {
+HWND WaitForPassphraseDialog(const RunningProgram& run, const char* caption) {
     HWND dialog = run.WaitForDialog(caption);
     if (dialog == nullptr) return nullptr;
     HWND prompt = GetDlgItem(dialog, IDC_PASSPHRASE_PROMPT);
@@ -78,7 +78,7 @@ void SubmitPassphrase(HWND dialog, const std::u16string& passphrase) {
     PressButton(dialog, IDOK);
 }
 
-testing::AssertionResult AnswerMessageBox(const ProgramRun& run, const std::string& caption,
+testing::AssertionResult AnswerMessageBox(const RunningProgram& run, const std::string& caption,
                                           const std::string& message) {
     HWND box = run.WaitForDialog(caption.c_str());
     if (box == nullptr) {

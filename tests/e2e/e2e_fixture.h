@@ -10,7 +10,7 @@
 
 #include "tests/e2e/archive_maker.h"
 #include "tests/e2e/disk_tree.h"
-#include "tests/e2e/program_run.h"
+#include "tests/e2e/running_program.h"
 
 constexpr char PassphraseCaption[] = "ZEM Self Decrypting Archive - Enter Passphrase";
 constexpr char ProgressCaption[] = "Decoding Self Decrypting Archive...";
@@ -47,9 +47,9 @@ class EndToEndTest : public testing::Test {
 
 // Waits for the passphrase dialog and for its opening to have finished (the prompt drawn).
 // Template 104, shown on Windows 95, has the caption "Dialog".
-HWND WaitForPassphraseDialog(const ProgramRun& run, const char* caption = PassphraseCaption);
+HWND WaitForPassphraseDialog(const RunningProgram& run, const char* caption = PassphraseCaption);
 // Types the passphrase into the secure field and presses OK.
 void SubmitPassphrase(HWND dialog, const std::u16string& passphrase);
 // Waits for a message box with this caption, checks its message, and presses OK.
-testing::AssertionResult AnswerMessageBox(const ProgramRun& run, const std::string& caption,
+testing::AssertionResult AnswerMessageBox(const RunningProgram& run, const std::string& caption,
                                           const std::string& message);

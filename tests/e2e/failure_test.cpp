@@ -37,7 +37,7 @@ TEST_P(LocationFailure, ShowsItsMessageAndWritesNothing) {
     ASSERT_FALSE(executable.empty());
     const std::vector<std::string> before = ListTree(At("bin"));
 
-    ProgramRun run(executable);
+    RunningProgram run(executable);
     EXPECT_TRUE(AnswerMessageBox(run, caption, GetParam().message));
     EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
     EXPECT_EQ(run.FindDialog(PassphraseCaption), nullptr);
@@ -98,7 +98,7 @@ TEST_P(DamagedArchive, ShowsTheDecodingErrorAndLeavesNothing) {
     MakeFolders(At("bin\\payload\\empty folder"));
     const std::vector<std::string> before = ListTree(At("bin"));
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     SubmitPassphrase(dialog, SamplePassphraseUnits);
@@ -134,7 +134,7 @@ TEST_F(OverLongPath, ShowsTheLengthMessageAndLeavesTheFolderAsItWas) {
     ASSERT_TRUE(Exists(deep)) << deep;
     ASSERT_GE(deep.size() + 1 + 8 + longName.size() + 4, 260u);
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     SetControlText(dialog, IDC_OUTPUT_DIRECTORY, deep);

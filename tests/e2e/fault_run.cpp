@@ -38,7 +38,7 @@ std::string Expand(std::string text, const std::string& dataFile, const std::str
 
 class Driver {
    public:
-    Driver(ProgramRun& run, const std::string& outputFolder, ClashAnswer clash)
+    Driver(RunningProgram& run, const std::string& outputFolder, ClashAnswer clash)
         : run_(run), outputFolder_(outputFolder), clash_(clash) {}
 
     RunRecord Drive() {
@@ -113,7 +113,7 @@ class Driver {
         if (!PressAndWaitGone(dialog, IDOK, NameNotTakenMs)) keptNameIn_ = dialog;
     }
 
-    ProgramRun& run_;
+    RunningProgram& run_;
     const std::string outputFolder_;
     const ClashAnswer clash_;
     RunRecord record_;
@@ -174,7 +174,7 @@ std::string Describe(const RunRecord& record) {
     return text;
 }
 
-RunRecord DriveToTheEnd(ProgramRun& run, const std::string& outputFolder, ClashAnswer clash) {
+RunRecord DriveToTheEnd(RunningProgram& run, const std::string& outputFolder, ClashAnswer clash) {
     return Driver(run, outputFolder, clash).Drive();
 }
 
@@ -256,7 +256,7 @@ void FaultRunTest::RunAndCheck(const ArchiveFiles& archive, const std::string& o
     const TreeSnapshot before = SnapshotTree(folder());
     const std::vector<std::string> readOnlyBefore = ReadOnlyFilesIn(folder());
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     ASSERT_TRUE(run.started()) << archive.executable;
     const RunRecord record = DriveToTheEnd(run, output, clash);
     const TreeSnapshot after = SnapshotTree(folder());

@@ -51,7 +51,7 @@ std::string Describe(const RunRecord& record);
 // Types the passphrase and the output folder into the passphrase dialog and answers every
 // dialog and message box that follows, until the program exits or a time limit passes (then
 // the program is killed and `stuck` says what was showing).
-RunRecord DriveToTheEnd(ProgramRun& run, const std::string& outputFolder,
+RunRecord DriveToTheEnd(RunningProgram& run, const std::string& outputFolder,
                         ClashAnswer clash = ClashAnswer::Cancel);
 
 enum class Ending {

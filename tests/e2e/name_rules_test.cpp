@@ -38,7 +38,7 @@ class NameRuleTest : public EndToEndTest {
         ASSERT_FALSE(archive.executable.empty());
     }
 
-    testing::AssertionResult Start(ProgramRun& run) {
+    testing::AssertionResult Start(RunningProgram& run) {
         HWND dialog = WaitForPassphraseDialog(run);
         if (dialog == nullptr) {
             return testing::AssertionFailure() << "no passphrase dialog; " << run.VisibleCaptions();
@@ -62,7 +62,7 @@ class DeviceName : public NameRuleTest {
     }
 
     // The Save-As dialog, shown at once in the device's folder with a name that can be used.
-    HWND StartAndWaitForSaveAs(ProgramRun& run) {
+    HWND StartAndWaitForSaveAs(RunningProgram& run) {
         EXPECT_TRUE(Start(run));
         HWND saveAs = run.WaitForDialog(SaveAsCaption);
         EXPECT_NE(saveAs, nullptr) << run.VisibleCaptions();
@@ -74,7 +74,7 @@ class DeviceName : public NameRuleTest {
 };
 
 TEST_F(DeviceName, AnotherNameInTheSaveAsDialogGetsTheFileAndTheRestIsExtracted) {
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND saveAs = StartAndWaitForSaveAs(run);
     ASSERT_NE(saveAs, nullptr);
     // Typed without the extension: the proposal's ".c" is given back.
@@ -92,7 +92,7 @@ TEST_F(DeviceName, AnotherNameInTheSaveAsDialogGetsTheFileAndTheRestIsExtracted)
 // A device's name typed in the dialog ("con", which gets the ".c" back) brings the dialog
 // back, in the same folder, with a name that can be used.
 TEST_F(DeviceName, AnotherDeviceNameTypedBringsTheDialogBack) {
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND saveAs = StartAndWaitForSaveAs(run);
     ASSERT_NE(saveAs, nullptr);
     SetTextOf(SaveDialogNameField(saveAs), "con");
@@ -110,7 +110,7 @@ TEST_F(DeviceName, AnotherDeviceNameTypedBringsTheDialogBack) {
 }
 
 TEST_F(DeviceName, CancelInTheSaveAsDialogUndoesTheRun) {
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND saveAs = StartAndWaitForSaveAs(run);
     ASSERT_NE(saveAs, nullptr);
     EXPECT_TRUE(Exists(At("out\\src")));  // made before the device's file
@@ -153,7 +153,7 @@ TEST_F(JapaneseLocale, NamesWithTrailBytes5CExtractUnchanged) {
     MakeArchive({Folder(folder), File(inFolder, "so\r\n"), File(notADevice, "con\r\n"),
                  Folder(longFolder), File(longName, "long\r\n")});
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     ASSERT_TRUE(Start(run));
     EXPECT_EQ(run.WaitForExit(), ProgramExitStatus) << run.VisibleCaptions();
 
@@ -178,7 +178,7 @@ TEST_F(JapaneseLocale, TwoDotsAndALoneLeadByteAreRefusedWithNothingLeft) {
     MakeArchive({File("ok.txt", "ok\r\n"), File("..\x83", "escaped\r\n")});
     const std::vector<std::string> before = ListTree(folder());
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     ASSERT_TRUE(Start(run));
     // The box is captioned with the name, which the code page cannot show as it is.
     HWND box = nullptr;

@@ -26,7 +26,7 @@ TEST_F(Passphrase, WrongOneIsRefusedInTheDialogThenTheRightOneExtracts) {
     const ArchiveFiles archive = MakeSampleArchive("bin", Layout::SelfContained);
     ASSERT_FALSE(archive.executable.empty());
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     // The same letters without the umlauts: the check sees the bytes, not the look.
@@ -65,7 +65,7 @@ TEST_P(PastedPassphrase, IsNotTakenAndNeverLandsInTheControlUnderneath) {
     ASSERT_TRUE(version.ok());
     ASSERT_TRUE(PutOnClipboard(std::u16string(SamplePassphraseUnits)));
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run, c.caption);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     HWND field = GetDlgItem(dialog, IDC_PASSPHRASE_FIELD);
@@ -116,7 +116,7 @@ TEST_P(LeavePassphraseDialog, EndsTheRunWithNothingWritten) {
     const ArchiveFiles archive = MakeSampleArchive("bin", Layout::Decoder);
     ASSERT_FALSE(archive.executable.empty());
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     TypeUnits(GetDlgItem(dialog, IDC_PASSPHRASE_FIELD), SamplePassphraseUnits);
@@ -158,7 +158,7 @@ TEST_F(ProgressCancel, DuringALargeExtractionLeavesNothing) {
     MakeFolders(At("out"));
     WriteText(At("out\\kept.txt"), "was here before\r\n");
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("out"));

@@ -31,7 +31,7 @@ TEST_P(RoundTrip, ExtractsTheTreeByteForByte) {
     const std::string target = c.typedFolder ? At("typed folder") : At("bin");
     MakeFolders(target);
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     EXPECT_EQ(ControlText(dialog, IDC_OUTPUT_DIRECTORY), At("bin\\"));
@@ -84,7 +84,7 @@ TEST_F(FolderBrowser, ChosenFolderReceivesTheTree) {
     ASSERT_FALSE(archive.executable.empty());
     MakeFolders(At("chosen"));
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     PressButton(dialog, IDC_BROWSE);
@@ -110,7 +110,7 @@ TEST_F(FolderBrowser, CancelPutsBackTheStoredFolder) {
     const ArchiveFiles archive = MakeSampleArchive("bin", Layout::SelfContained);
     ASSERT_FALSE(archive.executable.empty());
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("typed but not confirmed"));

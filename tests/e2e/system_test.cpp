@@ -49,7 +49,7 @@ TEST_F(PlantedLibrary, RichEditBesideTheArchiveIsNotLoaded) {
     {
         NativeRichEditFirst nativeFirst(loader);
         ASSERT_TRUE(nativeFirst.set());
-        ProgramRun control(loader);
+        RunningProgram control(loader);
         ASSERT_EQ(control.WaitForExit(), 0u);
     }
     ASSERT_TRUE(Exists(marker)) << "the planted library would not be found by its bare name";
@@ -58,7 +58,7 @@ TEST_F(PlantedLibrary, RichEditBesideTheArchiveIsNotLoaded) {
 
     NativeRichEditFirst nativeFirst(archive.executable);
     ASSERT_TRUE(nativeFirst.set());
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     EXPECT_EQ(ClassName(GetDlgItem(dialog, IDC_PASSPHRASE_FIELD)), "RichEdit20A");
@@ -172,7 +172,7 @@ TEST_P(PlantedLibraries, NoneLoadsDuringAWholeRun) {
     {
         NativeTargetsFirst nativeFirst(loader);
         ASSERT_TRUE(nativeFirst.set());
-        ProgramRun control(loader);
+        RunningProgram control(loader);
         ASSERT_EQ(control.WaitForExit(), 0u);
     }
     ASSERT_EQ(FiredMarkers(bin).size(), std::size(PlantingTargets))
@@ -183,7 +183,7 @@ TEST_P(PlantedLibraries, NoneLoadsDuringAWholeRun) {
 
     NativeTargetsFirst nativeFirst(archive.executable, WineUser32Import);
     ASSERT_TRUE(nativeFirst.set());
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions()
                                << "; loaded: " << Joined(FiredMarkers(bin));
@@ -234,7 +234,7 @@ TEST_P(Windows98, WholeRunWorksWithAnsiCharacters) {
     const WineAppSetting windows98(archive.executable, "", "Version", "win98");
     ASSERT_TRUE(windows98.set());
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     HWND field = GetDlgItem(dialog, IDC_PASSPHRASE_FIELD);
@@ -282,7 +282,7 @@ TEST_P(Windows98ZoneMark, WritesNoStreams) {
     const WineAppSetting windows98(archive.executable, "", "Version", "win98");
     ASSERT_TRUE(windows98.set());
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     TypeBytes(GetDlgItem(dialog, IDC_PASSPHRASE_FIELD),

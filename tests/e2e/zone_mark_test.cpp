@@ -85,7 +85,7 @@ TEST_P(ZoneMark, EveryExtractedFileCarriesTheArchivesMark) {
     ASSERT_FALSE(archive.executable.empty());
     const std::vector<std::string> archiveFolder = MarkArchive(archive, c.markOn);
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     SubmitPassphrase(dialog, SamplePassphraseUnits);
@@ -133,7 +133,7 @@ TEST_P(ZoneMarkOfAFailedRun, LeavesNoMarkBehind) {
     DamageArchiveData(dataFile, 0.97);
     const std::vector<std::string> before = MarkArchive(archive, c.markOn);
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     SubmitPassphrase(dialog, SamplePassphraseUnits);
@@ -167,7 +167,7 @@ TEST_F(ZoneMarkOfANewName, FileSavedUnderAnotherNameIsMarked) {
     MakeFolders(At("out"));
     WriteText(At("out\\report.txt"), "the user's\r\n");
 
-    ProgramRun run(archive.executable);
+    RunningProgram run(archive.executable);
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("out"));

@@ -1,4 +1,4 @@
-#include "tests/win/passphrase_dialog_session.h"
+#include "tests/win/dialog/passphrase_dialog_session.h"
 
 #include <cstring>
 

@@ -12,7 +12,7 @@
 
 #include "secure_edit/secure_edit.h"
 #include "secure_edit/secure_edit_record.h"
-#include "tests/win/secure_edit_fixture.h"
+#include "tests/win/secure_edit/secure_edit_fixture.h"
 #include "tests/win/support/clipboard_text.h"
 #include "tests/win/support/gui_support.h"
 #include "win32/scoped_win.h"

@@ -1,4 +1,4 @@
-#include "tests/core/program_run.h"
+#include "tests/core/core_run_record.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,12 +11,12 @@
 namespace {
 
 struct RunContext {
-    const ProgramRunSettings* settings;
-    ProgramRun* run;
+    const CoreRunSettings* settings;
+    CoreRunRecord* run;
 };
 
 Status Answer(const StatusEvent* event, RunContext* context) {
-    const ProgramRunSettings& settings = *context->settings;
+    const CoreRunSettings& settings = *context->settings;
     if (event->kind != EventCollision) return 0;
     const char* proposed = event->collision.proposedPath;
     std::snprintf(event->collision.chosenPath, PathBufferSize, "%s", proposed);
@@ -29,7 +29,7 @@ Status Answer(const StatusEvent* event, RunContext* context) {
 
 Status Handle(const StatusEvent* event, void* opaque) {
     RunContext* context = static_cast<RunContext*>(opaque);
-    ProgramRun& run = *context->run;
+    CoreRunRecord& run = *context->run;
     ++run.events;
     if (event->kind == EventError) {
         run.errorCodes.push_back(event->error.code);
@@ -45,8 +45,8 @@ Status Handle(const StatusEvent* event, void* opaque) {
 
 }  // namespace
 
-ProgramRun RunLikeTheProgram(const ProgramRunSettings& settings) {
-    ProgramRun run;
+CoreRunRecord RunLikeTheProgram(const CoreRunSettings& settings) {
+    CoreRunRecord run;
     ArchiveTrailer trailer;
     char archivePath[PathBufferSize];
     ArchiveLocationFailure failure;
@@ -91,7 +91,7 @@ const char* Describe(RunOutcome outcome) {
     }
 }
 
-std::string CheckIdenticalOrUntouched(const ProgramRun& run, const TreeSnapshot& before,
+std::string CheckIdenticalOrUntouched(const CoreRunRecord& run, const TreeSnapshot& before,
                                       const TreeSnapshot& extracted, const TreeSnapshot& after) {
     if (run.outcome == RunOutcome::Extracted) {
         if (!run.errorCodes.empty()) return "an extracted run reported an error";

@@ -1,4 +1,4 @@
-#include "tests/win/secure_edit_fixture.h"
+#include "tests/win/secure_edit/secure_edit_fixture.h"
 
 #include <richedit.h>
 

@@ -12,15 +12,15 @@ constexpr DWORD WindowTimeoutMs = 25000;  // generous: a loaded machine starts W
 constexpr DWORD ExitTimeoutMs = 30000;
 constexpr DWORD NotRunning = 0xFFFFFFFF;  // WaitForExit: not started, or killed at the limit
 
-class ProgramRun {
+class RunningProgram {
    public:
     // Starts executable as a double-click would: no arguments, its own folder as working
     // folder.
-    explicit ProgramRun(const std::string& executable);
+    explicit RunningProgram(const std::string& executable);
     // A program still running is killed.
-    ~ProgramRun();
-    ProgramRun(const ProgramRun&) = delete;
-    ProgramRun& operator=(const ProgramRun&) = delete;
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
 
     bool started() const { return process_ != nullptr; }
     HANDLE process() const { return process_; }

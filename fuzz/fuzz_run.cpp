@@ -1,4 +1,4 @@
-#include "fuzz/extraction_driver.h"
+#include "fuzz/fuzz_run.h"
 
 #include <cstring>
 #include <map>

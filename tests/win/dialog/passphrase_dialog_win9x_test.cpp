@@ -7,7 +7,7 @@
 
 #include "resources/resource_ids.h"
 #include "secure_edit/secure_edit_record.h"
-#include "tests/win/passphrase_dialog_session.h"
+#include "tests/win/dialog/passphrase_dialog_session.h"
 #include "tests/win/support/gui_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "secure_edit/secure_edit.h"
 #include "secure_edit/secure_edit_record.h"
-#include "tests/win/secure_edit_fixture.h"
+#include "tests/win/secure_edit/secure_edit_fixture.h"
 #include "tests/win/support/gui_support.h"
 
 namespace {

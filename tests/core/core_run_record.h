@@ -13,7 +13,7 @@
 #include "core/status_event.h"
 #include "tests/support/tree_snapshot.h"
 
-struct ProgramRunSettings {
+struct CoreRunSettings {
     std::string archivePath;
     std::string outputDirectory;  // ends with the native separator
     std::string passphrase;
@@ -31,7 +31,8 @@ enum class RunOutcome {
     Failed,           // the extraction stopped and was rolled back
 };
 
-struct ProgramRun {
+// What one run did: its outcome and every error event, for the checks afterwards.
+struct CoreRunRecord {
     RunOutcome outcome = RunOutcome::Failed;
     unsigned locationMessage = 0;    // NotLocated: the string-table id
     Status status = 0;               // Failed: the run's status
@@ -41,13 +42,13 @@ struct ProgramRun {
     int events = 0;            // events received
 };
 
-ProgramRun RunLikeTheProgram(const ProgramRunSettings& settings);
+CoreRunRecord RunLikeTheProgram(const CoreRunSettings& settings);
 
 // "Identical tree, or a clear error and the output folder as before": an extracted run left
 // `extracted`; any other outcome is a clear refusal or error (a location message, a wrong
 // passphrase, one EventError naming the status, or the handler's own answer) and left
 // `before`. Returns a description of what is wrong, empty when all is well.
-std::string CheckIdenticalOrUntouched(const ProgramRun& run, const TreeSnapshot& before,
+std::string CheckIdenticalOrUntouched(const CoreRunRecord& run, const TreeSnapshot& before,
                                       const TreeSnapshot& extracted, const TreeSnapshot& after);
 
 // `before` with every entry of `source` put in place (files replaced, folders merged).

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "secure_edit/secure_edit.h"
-#include "tests/win/secure_edit_fixture.h"
+#include "tests/win/secure_edit/secure_edit_fixture.h"
 #include "tests/win/support/clipboard_text.h"
 #include "tests/win/support/gui_support.h"
 #include "tests/win/support/real_input.h"

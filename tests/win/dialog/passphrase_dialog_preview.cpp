@@ -7,7 +7,7 @@
 
 #include "crypto/key_derivation.h"
 #include "dialog/passphrase_dialog.h"
-#include "tests/win/passphrase_dialog_session.h"
+#include "tests/win/dialog/passphrase_dialog_session.h"
 #include "tests/win/support/gui_support.h"
 
 int main() {

@@ -1,4 +1,4 @@
-#include "tests/win/dialog_template.h"
+#include "tests/win/dialog/dialog_template.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "tests/e2e/program_run.h"
+#include "tests/e2e/running_program.h"
 
 #include "tests/win/support/gui_support.h"
 
@@ -34,7 +34,7 @@ BOOL CALLBACK MatchProgramWindow(HWND window, LPARAM parameter) {
 
 }  // namespace
 
-ProgramRun::ProgramRun(const std::string& executable) {
+RunningProgram::RunningProgram(const std::string& executable) {
     // The job ends the program when the test process goes, also when its watchdog fires.
     job_ = CreateJobObjectA(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
@@ -58,7 +58,7 @@ ProgramRun::ProgramRun(const std::string& executable) {
     processId_ = info.dwProcessId;
 }
 
-ProgramRun::~ProgramRun() {
+RunningProgram::~RunningProgram() {
     if (process_ != nullptr) {
         if (!HasEnded()) {
             TerminateProcess(process_, NotRunning);
@@ -69,38 +69,38 @@ ProgramRun::~ProgramRun() {
     if (job_ != nullptr) CloseHandle(job_);
 }
 
-HWND ProgramRun::FindDialog(const char* caption) const {
+HWND RunningProgram::FindDialog(const char* caption) const {
     if (process_ == nullptr) return nullptr;
     DialogSearch search = {processId_, caption, nullptr, {}, {}};
     EnumWindows(MatchProgramWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
-HWND ProgramRun::WaitForDialog(const char* caption, DWORD timeoutMs) const {
+HWND RunningProgram::WaitForDialog(const char* caption, DWORD timeoutMs) const {
     HWND found = nullptr;
     WaitUntil([&] { return (found = FindDialog(caption)) != nullptr || HasEnded(); }, timeoutMs);
     return found;
 }
 
-std::vector<HWND> ProgramRun::VisibleDialogs() const {
+std::vector<HWND> RunningProgram::VisibleDialogs() const {
     if (process_ == nullptr) return {};
     DialogSearch search = {processId_, nullptr, nullptr, {}, {}};
     EnumWindows(MatchProgramWindow, reinterpret_cast<LPARAM>(&search));
     return search.dialogs;
 }
 
-std::string ProgramRun::VisibleCaptions() const {
+std::string RunningProgram::VisibleCaptions() const {
     if (process_ == nullptr) return "(not started)";
     DialogSearch search = {processId_, nullptr, nullptr, {}, {}};
     EnumWindows(MatchProgramWindow, reinterpret_cast<LPARAM>(&search));
     return search.captions.empty() ? "(none)" : search.captions;
 }
 
-bool ProgramRun::HasEnded() const {
+bool RunningProgram::HasEnded() const {
     return process_ == nullptr || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
 }
 
-DWORD ProgramRun::WaitForExit(DWORD timeoutMs) {
+DWORD RunningProgram::WaitForExit(DWORD timeoutMs) {
     if (process_ == nullptr) return NotRunning;
     if (WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) {
         TerminateProcess(process_, NotRunning);

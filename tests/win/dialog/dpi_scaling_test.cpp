@@ -15,8 +15,8 @@
 #include "resources/resource_ids.h"
 #include "secure_edit/secure_edit.h"
 #include "secure_edit/secure_edit_record.h"
-#include "tests/win/dialog_template.h"
-#include "tests/win/passphrase_dialog_session.h"
+#include "tests/win/dialog/dialog_template.h"
+#include "tests/win/dialog/passphrase_dialog_session.h"
 #include "tests/win/support/gui_support.h"
 #include "win32/scoped_win.h"
 
