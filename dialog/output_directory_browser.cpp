@@ -3,10 +3,10 @@
 #include "dialog/folder_browser_setup.h"
 #include "dialog/passphrase_request.h"
 #include "resources/resource_ids.h"
-#include "win32/system_functions.h"
 #include "win32/module_instance.h"
 #include "win32/scoped_win.h"
 #include "win32/string_table.h"
+#include "win32/system_functions.h"
 
 bool BrowseForOutputDir(HWND dialog, PassphraseRequest* request) {
     // Without the shell's functions there is no browser: as if cancelled.

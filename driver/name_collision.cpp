@@ -9,11 +9,11 @@
 #include "path_text/clash_naming.h"
 #include "resources/resource_ids.h"
 #include "shell/progress_dialog.h"
-#include "win32/system_functions.h"
 #include "win32/ansi_code_page.h"
 #include "win32/error_box.h"
 #include "win32/module_instance.h"
 #include "win32/scoped_win.h"
+#include "win32/system_functions.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 // Dialog templates
 #define IDD_PROGRESS 1020
-#define IDD_PASSPHRASE 103          // rich edit passphrase field
+#define IDD_PASSPHRASE 103             // rich edit passphrase field
 #define IDD_PASSPHRASE_PLAIN_EDIT 104  // plain edit passphrase field (Windows 95)
 
 // Icons
@@ -26,10 +26,10 @@
 #define IDC_BROWSE 2003
 
 // String table
-#define IDS_FILE_FILTER 5043           // "All Files (*.*)@*.*@@"
-#define IDS_ENTER_PASSPHRASE 5077      // prompt when the passphrase dialog opens
-#define IDS_SELECT_OTHER_FILENAME 5078 // title of the collision Save-As dialog
-#define IDS_ZEM_ERROR 5082             // caption of the archive location failures
+#define IDS_FILE_FILTER 5043            // "All Files (*.*)@*.*@@"
+#define IDS_ENTER_PASSPHRASE 5077       // prompt when the passphrase dialog opens
+#define IDS_SELECT_OTHER_FILENAME 5078  // title of the collision Save-As dialog
+#define IDS_ZEM_ERROR 5082              // caption of the archive location failures
 #define IDS_NOT_VALID_ARCHIVE 5083
 #define IDS_WRONG_PASSPHRASE 5085
 #define IDS_CHOOSE_OUTPUT_DIRECTORY 5088

@@ -14,6 +14,8 @@ packages=(
   clang libclang-rt-14-dev llvm libc6-dev-i386 lib32stdc++-12-dev lib32z1-dev linux-libc-dev:i386
   # the Debian package of qra (dpkg-deb, dpkg-shlibdeps) and the check of its manual page
   dpkg-dev man-db
+  # the formatting check (scripts/check-format.sh): one version, so every machine formats alike
+  clang-format-14
 )
 
 missing=()

@@ -12,6 +12,9 @@ bash "$root/scripts/check-string-calls.sh"
 echo "== layering of the includes"
 bash "$root/scripts/check-layering.sh"
 
+echo "== formatting (.clang-format)"
+bash "$root/scripts/check-format.sh"
+
 echo "== native build"
 bash "$root/scripts/build.sh" native
 echo "== native tests"

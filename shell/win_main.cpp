@@ -3,9 +3,9 @@
 
 #include "driver/decoding_driver.h"
 #include "shell/hidden_window.h"
+#include "win32/module_instance.h"
 #include "win32/system_functions.h"
 #include "win32/system_libraries.h"
-#include "win32/module_instance.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     SetModuleInstance(instance);

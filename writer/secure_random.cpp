@@ -2,7 +2,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-
 #include <wincrypt.h>  // needs the types of windows.h
 #else
 #include <sys/random.h>

@@ -1,7 +1,7 @@
 #include "tests/e2e/archive_maker.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // A file of the archive meets a file the user already has: the Save-As dialog asks for another
 // name; keeping the name asks "File exists. Overwrite it?"; the old file comes back when the
 // run fails later; Cancel undoes the run.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include "resources/resource_ids.h"
 #include "tests/e2e/e2e_fixture.h"

@@ -2,8 +2,8 @@
 // system that reports Windows 98: closing the progress dialog is a Cancel, Enter never
 // cancels, the mnemonics and the default button do what they show, a new output folder is
 // made (and removed again with a failed run), and the Caps Lock note follows the key.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <memory>
 

@@ -3,8 +3,8 @@
 // What every end-to-end case needs: the program under test, a folder of its own, and the
 // steps of the passphrase dialog and of message boxes.
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // Runs that cannot succeed: each shows its message, leaves nothing behind, and exits with 1.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include "resources/resource_ids.h"
 #include "tests/e2e/e2e_fixture.h"

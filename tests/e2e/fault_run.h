@@ -5,8 +5,8 @@
 // a clear message (or refuse the passphrase, or be cancelled by the user) and leave the case
 // folder, the output folder and the archive's folder with it, byte for byte as before.
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // like a clash, in the Save-As dialog at once; Cancel undoes the run. Names are checked as the
 // text the ANSI code page makes of them: in a Japanese locale (code page 932) a trail byte 0x5C
 // is part of a character, and two dots with a lone lead byte are refused.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include "resources/resource_ids.h"
 #include "tests/e2e/e2e_fixture.h"

@@ -2,8 +2,8 @@
 // archive's files, a disk that fills up, and a disk that takes nothing. Each run extracts
 // exactly the archive's tree or ends with a clear message (or the user's cancel), and leaves
 // every folder as it was, the user's things included.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include "tests/e2e/fault_run.h"
 #include "tests/e2e/host_mount.h"

@@ -1,8 +1,8 @@
 // The passphrase dialog's answers and the user's ways out: a wrong passphrase is refused in
 // the dialog and the right one still works, a pasted one is never taken; Cancel before and
 // during the extraction leaves the disk as it was.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
 

@@ -1,7 +1,7 @@
 // The program on the systems it meets: libraries planted beside a downloaded archive, and a
 // system that reports Windows 98, where the passphrase field works with ANSI characters.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 // After windows.h, which it needs.
 #include <tlhelp32.h>
 

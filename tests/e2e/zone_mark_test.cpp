@@ -1,8 +1,8 @@
 // The download's mark travels: an archive with a Zone.Identifier stream gives every file it
 // extracts the same stream, through the program and through qra. Under Wine a stream is a
 // file of its own, "NAME:Zone.Identifier" beside NAME, and the listings show it.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 

@@ -11,7 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 TreeEntry EntryOfFile(const fs::path& path) {
     TreeEntry entry;
     Sha1Context sha;

@@ -21,10 +21,10 @@ TEST(QraText, PassphraseBytesAreWhatTheWindowsFieldHandsOver) {
     const Case cases[] = {
         {"", "", 0},
         {"abc", "616263", 3},
-        {"\xC3\xA9", "c3a9", 1},               // é: standard
-        {"\xE2\x82\xAC", "e282ac", 1},         // €: standard
-        {"\xF0\x9F\x98\x80", "f49d8880", 2},   // U+1F600: the field's own four bytes
-        {"\xF0\x90\x80\x80", "f48db080", 2},   // U+10000
+        {"\xC3\xA9", "c3a9", 1},              // é: standard
+        {"\xE2\x82\xAC", "e282ac", 1},        // €: standard
+        {"\xF0\x9F\x98\x80", "f49d8880", 2},  // U+1F600: the field's own four bytes
+        {"\xF0\x90\x80\x80", "f48db080", 2},  // U+10000
     };
     for (const Case& c : cases) {
         std::string bytes;
@@ -74,9 +74,9 @@ TEST(QraText, CodePageRoundTrips) {
 
 TEST(QraText, CharactersTheCodePageCannotHoldAreRefused) {
     std::string bytes;
-    EXPECT_FALSE(Utf8ToCodePage("\xD0\x96", 1252, &bytes));        // Cyrillic Zhe
-    EXPECT_FALSE(Utf8ToCodePage("\xE6\x97\xA5", 1252, &bytes));    // a CJK ideograph
-    EXPECT_FALSE(Utf8ToCodePage("\xC3\xA9", 1251, &bytes));        // é
+    EXPECT_FALSE(Utf8ToCodePage("\xD0\x96", 1252, &bytes));      // Cyrillic Zhe
+    EXPECT_FALSE(Utf8ToCodePage("\xE6\x97\xA5", 1252, &bytes));  // a CJK ideograph
+    EXPECT_FALSE(Utf8ToCodePage("\xC3\xA9", 1251, &bytes));      // é
 }
 
 }  // namespace

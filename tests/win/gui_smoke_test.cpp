@@ -1,7 +1,7 @@
 // Proves the Windows GUI stack works where the suites run: a real top-level window and a rich
 // edit control from the system's RichEd20.dll.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 

@@ -5,8 +5,8 @@
 #include "base/secure_wipe.h"
 
 #ifdef _WIN32
-#include <io.h>
 #include <windows.h>
+#include <io.h>
 
 #include "win32/scoped_win.h"
 #else

@@ -2,8 +2,8 @@
 // and 192 DPI (ZEMQRA_EXPECT_DPI says which). The controls grow with the DPI, the field's text
 // and caret stay inside the field, and both icons have an image of the size the system asks
 // for, which the notice label draws where its text leaves room.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>

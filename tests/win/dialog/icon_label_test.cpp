@@ -1,8 +1,8 @@
 // The icon label on screen: both looks, text changes, hiding, and icon 103 itself.
 #include "dialog/icon_label.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>

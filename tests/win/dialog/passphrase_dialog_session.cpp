@@ -6,8 +6,8 @@
 #include "dialog/passphrase_dialog.h"
 #include "dialog/passphrase_request.h"
 #include "resources/resource_ids.h"
-#include "win32/system_functions.h"
 #include "tests/win/support/gui_support.h"
+#include "win32/system_functions.h"
 
 namespace {
 constexpr char OwnerClass[] = "ZEMqraDialogTestOwner";

@@ -1,7 +1,7 @@
 // The passphrase dialog on the NT family, driven from the test's thread with real messages
 // and keystrokes while AskPassphrase runs on a thread of its own.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
 

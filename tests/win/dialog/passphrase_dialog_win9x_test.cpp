@@ -1,7 +1,7 @@
 // The passphrase dialog with Wine reporting Windows 95 (template 104, plain edit field) or
 // Windows 98 (template 103); on both the field takes code-page bytes.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 

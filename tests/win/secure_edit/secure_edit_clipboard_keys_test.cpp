@@ -2,8 +2,8 @@
 // a rich edit and over a plain edit: the control underneath keeps an empty text, read from
 // outside as another program would read it, the typed text stays as it was and the clipboard
 // is never read or written. Runs on the NT family and with Wine reporting Windows 95.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>

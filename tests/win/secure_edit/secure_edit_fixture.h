@@ -3,8 +3,8 @@
 // A top-level window with a rich edit field and a spy procedure under the secure field, which
 // records what reaches the underlying control.
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>

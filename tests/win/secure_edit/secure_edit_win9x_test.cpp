@@ -1,8 +1,8 @@
 // The secure field on Windows 95, 98 and Me, where the procedure is ANSI and characters arrive
 // as bytes of the input language's code page. Runs with Wine reporting Windows 98; the Russian
 // case runs in a second process whose keyboard layout is Russian (LC_ALL=ru_RU.UTF-8).
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include "secure_edit/secure_edit.h"
 #include "secure_edit/secure_edit_record.h"

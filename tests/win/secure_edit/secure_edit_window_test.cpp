@@ -1,7 +1,7 @@
 // The secure field's window layer on the NT family: what reaches the underlying control, the
 // clipboard and text queries, focus movement, the caret and the drawing.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 // After windows.h, which it needs.
 #include <richedit.h>
 

@@ -3,8 +3,8 @@
 // the platform identifier each run must see.
 #include "secure_edit/unicode_layer.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 

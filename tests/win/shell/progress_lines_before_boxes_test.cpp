@@ -15,8 +15,8 @@
 #include "shell/current_item_lines.h"
 #include "shell/progress_dialog.h"
 #include "shell/progress_task.h"
-#include "win32/system_functions.h"
 #include "tests/win/support/gui_support.h"
+#include "win32/system_functions.h"
 
 namespace {
 

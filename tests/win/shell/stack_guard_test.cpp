@@ -1,7 +1,7 @@
 // The canary of the shipped program trips under Wine: a write past a local buffer ends the
 // process in abort() (exit status 3) instead of returning into whatever was written.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 

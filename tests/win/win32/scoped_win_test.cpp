@@ -2,8 +2,8 @@
 // order that lets each release succeed.
 #include "win32/scoped_win.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 

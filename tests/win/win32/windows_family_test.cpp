@@ -3,8 +3,8 @@
 // Wine's own default, a version of the NT family).
 #include "win32/windows_family.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
