@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -45,16 +46,25 @@ void Refill(ExtractionPipeline* pipeline, z_stream* stream, uint8_t* input, bool
     stream->avail_in = count;
 }
 
-// The one place where the plain form and the driver part: once the data has ended, the plain
-// form drains zlib with Z_FINISH into growing buffers, each handed on whole, so damage found
-// there (mostly a check value that does not match, at the end of the stream) leaves every
-// byte made up to it written, while a 512-byte buffer that found it elsewhere, and the driver
-// anywhere, hand on none of the last piece. The driver cannot tell where the last chunk began
-// in its output; so where the plain form found damage while growing, the driver is held to
-// the plain form with that last piece held back as everywhere else.
+// Two places where the plain form and the driver part, both at damage, both because the plain
+// form hands on a full or a growing buffer where the driver, which cannot see where a chunk
+// began or ended in its output, holds back the last piece as it does everywhere else:
+// - once the data has ended, the plain form drains zlib with Z_FINISH into growing buffers,
+//   each handed on whole, so damage found there (mostly a check value that does not match, at
+//   the end of the stream) leaves every byte made up to it written;
+// - a call that fills the 512-byte buffer just as it runs out of input returns, and its full
+//   buffer is handed on; when the next chunk shows damage before any more output (a code that
+//   the chunk boundary splits), that piece stays written.
+// Where a plain run meets either, the driver is held to the plain form with the last piece
+// held back there: holdLastPiece. Of the 40 streams of DamagedAndTruncatedStreams, 25 meet the
+// first (in 22 the bytes written differ); no stream here but the one made for it meets the
+// second (FaultInACodeThatTheChunkEndSplitsRightAfterAFullPiece). Everywhere else the driver
+// is held to the plain form itself.
 struct Options {
-    bool holdLastPieceWhenDamagedWhileGrowing = false;
-    bool damagedWhileGrowing = false;  // set by Inflate
+    bool holdLastPiece = false;
+    // Set by Inflate.
+    bool damagedWhileGrowing = false;
+    bool damagedRightAfterAFullPieceAtAChunkEnd = false;
 };
 
 // The bytes the driver keeps back at damage: the last piece made, unless it is full and the
@@ -89,7 +99,7 @@ int Grow(ExtractionPipeline* pipeline, z_stream* stream, uint8_t* output, bool e
         std::size_t count = size - stream->avail_out;
         if (result == Z_DATA_ERROR) {
             options->damagedWhileGrowing = true;
-            if (options->holdLastPieceWhenDamagedWhileGrowing) {
+            if (options->holdLastPiece) {
                 count -= std::min(count, HeldAtDamage(*stream));
             }
         }
@@ -113,6 +123,8 @@ Status Inflate(ExtractionPipeline* pipeline, Options* options) {
     stream.avail_in = 0;
     stream.next_out = output;
     stream.avail_out = 512;
+    uint8_t fullAtChunkEnd[512];  // with holdLastPiece: handed on once the next call is seen
+    bool filledAtChunkEnd = false;
     int result;
     for (;;) {
         int flush = Z_FINISH;
@@ -120,9 +132,24 @@ Status Inflate(ExtractionPipeline* pipeline, Options* options) {
             if (stream.avail_in == 0) Refill(pipeline, &stream, input, &endSeen);
             flush = Z_NO_FLUSH;
         }
+        const uLong madeBefore = stream.total_out;
         result = inflate(&stream, flush);
+        if (filledAtChunkEnd) {
+            filledAtChunkEnd = false;
+            if (result == Z_DATA_ERROR && stream.total_out == madeBefore &&
+                HeldAtDamage(stream) == 512) {
+                options->damagedRightAfterAFullPieceAtAChunkEnd = true;
+            } else if (options->holdLastPiece) {
+                HandOn(pipeline, fullAtChunkEnd, 512);
+            }
+        }
         if (result == Z_OK && stream.avail_out == 0) {
-            HandOn(pipeline, output, 512);
+            filledAtChunkEnd = stream.avail_in == 0;
+            if (filledAtChunkEnd && options->holdLastPiece) {
+                std::memcpy(fullAtChunkEnd, output, 512);
+            } else {
+                HandOn(pipeline, output, 512);
+            }
             stream.next_out = output;
             stream.avail_out = 512;
         }
@@ -236,22 +263,23 @@ class InflateEquivalenceTest : public ::testing::Test {
         return run;
     }
 
-    void ExpectSameAsPlain(const FixtureArchive& archive, const std::string& what) {
+    // Returns what the plain run met.
+    plain::Options ExpectSameAsPlain(const FixtureArchive& archive, const std::string& what) {
         plain::Options original;
         DriverRun expected =
             Drive(archive, [&](ExtractionPipeline* p) { return plain::Inflate(p, &original); });
-        if (original.damagedWhileGrowing) {
+        if (original.damagedWhileGrowing || original.damagedRightAfterAFullPieceAtAChunkEnd) {
             plain::Options holding;
-            holding.holdLastPieceWhenDamagedWhileGrowing = true;
+            holding.holdLastPiece = true;
             expected =
                 Drive(archive, [&](ExtractionPipeline* p) { return plain::Inflate(p, &holding); });
-            EXPECT_TRUE(holding.damagedWhileGrowing) << what;
         }
         const DriverRun actual = Drive(archive, InflatePayload);
         EXPECT_EQ(actual, expected) << what;
         if (actual == expected) {
             EXPECT_TRUE(WritesKeepUpWithPlain(actual, expected)) << what;
         }
+        return original;
     }
 };
 
@@ -376,6 +404,11 @@ class FixedCodeWriter {
             Code(0x190 + value - 144, 9);
         }
     }
+    // A match of length 3 at a distance of 1: three bytes in 12 bits.
+    void NearMatch() {
+        Code(1, 7);  // length code 257
+        Code(0, 5);  // distance code 0
+    }
     // A match of length 3 at a distance of 24,577 to 32,768 bytes.
     void FarMatch(unsigned distance) {
         Code(1, 7);  // length code 257
@@ -434,6 +467,28 @@ TEST_F(InflateEquivalenceTest, FaultsAtOutputPositionsAroundPieceAndChunkBoundar
             }
         }
     }
+}
+
+// The second place the plain form and the driver part (plain::Options): the stream's output
+// reaches 1024 bytes, a full piece, 5 bits before the end of the second chunk, and the invalid
+// code that follows is split by that end. The plain form's inflate runs out of input there
+// with its buffer full and hands it on; the driver keeps it back, as at any damage.
+TEST_F(InflateEquivalenceTest, FaultInACodeThatTheChunkEndSplitsRightAfterAFullPiece) {
+    const Bytes header = RecordHeader("f.bin", 1u << 20);
+    FixedCodeWriter writer;
+    // 3 header bits, 1018 literals of 8 bits and 2 matches of 12 bits: 1024 bytes made from
+    // 8171 bits of data, which with the 16 bits of the zlib header end at bit 8187 of 8192.
+    for (uint8_t b : header) writer.Literal(b);
+    for (unsigned i = static_cast<unsigned>(header.size()); i < 1018; ++i) {
+        writer.Literal(static_cast<uint8_t>(i % 100));
+    }
+    writer.NearMatch();
+    writer.NearMatch();
+    writer.InvalidLengthCode();
+    FixtureArchive archive;
+    archive.data = writer.Finish();
+    const plain::Options met = ExpectSameAsPlain(archive, "a code split at 1024 bytes");
+    EXPECT_TRUE(met.damagedRightAfterAFullPieceAtAChunkEnd);
 }
 
 }  // namespace
