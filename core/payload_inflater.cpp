@@ -120,6 +120,8 @@ Status RunStream(InflateRun* run, z_stream* stream) {
         return ErrorDamagedArchive;
     }
     if (result != Z_STREAM_END) {
+        // Damaged deflate data: the last piece stays back, but for the one full piece that a
+        // 512-byte buffer would have handed on.
         if (run->heldCount == InflateChunkSize && IsDistanceTooFarBack(stream)) HandOnHeld(run);
         return ErrorDamagedArchive;
     }
