@@ -1,8 +1,9 @@
 // The decompression driver against the plain form it replaces: bytes pulled one call at a
 // time, inflated into one 512-byte buffer, pushed one call at a time. On every stream, valid or
-// not, both must send the same events and leave the same bytes written and read. The driver
-// inflates into a 32 KiB window and hands it on when it is full, so at each progress event its
-// writer may lag the plain one's by up to that window and the piece held back, never lead it.
+// not, both must send the same events and leave the same bytes written and read (but for the
+// two places at damage that plain::Options names). The driver inflates into a 32 KiB window
+// and hands it on when it is full, so at each progress event its writer may lag the plain
+// one's by up to that window and the piece held back, never lead it.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
