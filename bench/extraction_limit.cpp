@@ -1,7 +1,8 @@
 // The composed limit of one extraction: the archive's blocks decrypted alone, then its zlib
-// stream inflated alone (into a buffer that is thrown away), each timed by itself, the data
-// already in memory. No file is written; the sum is what reader and inflate cost without the
-// pipeline and the disk around them.
+// stream inflated alone (into a buffer that is thrown away; by inflate, and by inflateBack as
+// the payload's driver inflates it), each timed by itself, the data already in memory. No file
+// is written; the sum is what reader and inflate cost without the pipeline and the disk around
+// them.
 //
 // usage: extraction_limit ARCHIVE PASSPHRASE_FILE [REPEATS]
 // Prints one line per stage with the median of REPEATS (default 5) runs.
@@ -58,6 +59,38 @@ uint64_t InflateAll(const std::vector<uint8_t>& stream, std::size_t outputSize) 
     return result == Z_STREAM_END ? produced : 0;
 }
 
+unsigned InflateBackInput(void*, z_const unsigned char**) { return 0; }  // all is given at once
+
+struct InflateBackSink {
+    uint64_t produced = 0;
+    uLong check = adler32(0, Z_NULL, 0);
+};
+
+int InflateBackOutput(void* context, unsigned char* bytes, unsigned count) {
+    InflateBackSink* sink = static_cast<InflateBackSink*>(context);
+    sink->produced += count;
+    sink->check = adler32(sink->check, bytes, count);
+    return 0;
+}
+
+// Inflates the whole stream with inflateBack as the payload's driver does: the zlib header
+// skipped, raw deflate into a 32 KiB window, the Adler-32 of the output compared with the
+// trailer. Returns the bytes made (0 when the stream does not end or check).
+uint64_t InflateBackAll(const std::vector<uint8_t>& stream) {
+    std::vector<uint8_t> window(32 * 1024);
+    z_stream z{};
+    if (stream.size() < 6 || inflateBackInit(&z, 15, window.data()) != Z_OK) return 0;
+    z.next_in = const_cast<Bytef*>(stream.data() + 2);
+    z.avail_in = static_cast<uInt>(stream.size() - 2);
+    InflateBackSink sink;
+    const int result = inflateBack(&z, InflateBackInput, nullptr, InflateBackOutput, &sink);
+    uLong trailer = 0;
+    for (unsigned i = 0; i < 4 && i < z.avail_in; ++i) trailer = trailer << 8 | z.next_in[i];
+    const bool ends = result == Z_STREAM_END && z.avail_in >= 4 && trailer == sink.check;
+    inflateBackEnd(&z);
+    return ends ? sink.produced : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +139,9 @@ int main(int argc, char** argv) {
     const double inflateSeconds =
         MedianSeconds(repeats, [&] { produced = InflateAll(plain, 64 * 1024); });
     const double inflate512Seconds = MedianSeconds(repeats, [&] { InflateAll(plain, 512); });
+    uint64_t producedBack = 0;
+    const double inflateBackSeconds =
+        MedianSeconds(repeats, [&] { producedBack = InflateBackAll(plain); });
     if (produced == 0) {
         std::fprintf(stderr, "extraction_limit: the stream does not inflate\n");
         return 1;
@@ -119,6 +155,11 @@ int main(int argc, char** argv) {
                 inflateSeconds, static_cast<double>(produced) / mib / inflateSeconds);
     std::printf("inflate512_seconds %.4f  # %.1f MiB/s of output, 512-byte output buffer\n",
                 inflate512Seconds, static_cast<double>(produced) / mib / inflate512Seconds);
+    if (producedBack == produced) {
+        std::printf(
+            "inflate_back_seconds %.4f  # %.1f MiB/s of output, inflateBack into a 32 KiB window\n",
+            inflateBackSeconds, static_cast<double>(produced) / mib / inflateBackSeconds);
+    }
     std::printf("limit_seconds %.4f  # decrypt + inflate\n", decryptSeconds + inflateSeconds);
     return 0;
 }

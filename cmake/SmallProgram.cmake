@@ -61,6 +61,6 @@ endforeach()
 if(TARGET qra)
   target_sources(qra PRIVATE ${PROJECT_SOURCE_DIR}/shell/zlib_adler32.cpp)
 endif()
-# inflate runs adler32 over every byte it gives.
+# The payload's driver runs adler32 over every byte inflated.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/shell/zlib_adler32.cpp
                             TARGET_DIRECTORY ZEMqra qra PROPERTIES COMPILE_OPTIONS -O2)

@@ -14,192 +14,156 @@ static_assert(sizeof(void*) != 4 || sizeof(z_stream) == 56,
 
 namespace {
 
+// What inflateBack's two callbacks share during one stream.
+struct InflateRun {
+    ExtractionPipeline* pipeline;
+    uint8_t* input;  // one chunk of decrypted archive data
+    bool endSeen;    // the reader has reported the end of the data
+    uLong check;     // Adler-32 of every byte made so far
+    // The last piece of output made (1 to 512 bytes, from a 512-byte boundary of the stream),
+    // not handed on yet: see HandOnAllButLastPiece.
+    uint8_t held[InflateChunkSize];
+    unsigned heldCount;
+};
+
 voidpf AllocateZeroed(voidpf, uInt items, uInt size) { return std::calloc(items, size); }
 
 void Free(voidpf, voidpf memory) { std::free(memory); }
 
-void HandOn(ExtractionPipeline* pipeline, const uint8_t* bytes, std::size_t count) {
-    if (count != 0) WritePayloadBytes(bytes, count, pipeline);
+// inflateBack's input: the next chunk from the reader; 0 once the data has ended (also when
+// the run has stopped: the reader then reports the end).
+unsigned PullChunk(void* context, z_const unsigned char** next) {
+    InflateRun* run = static_cast<InflateRun*>(context);
+    *next = run->input;
+    if (run->endSeen) return 0;
+    return static_cast<unsigned>(
+        ReadArchiveBytes(run->pipeline, run->input, InflateChunkSize, &run->endSeen));
 }
 
-// Fills the input buffer from the reader, up to a whole chunk or the end of the data.
-void Refill(ExtractionPipeline* pipeline, z_stream* stream, uint8_t* input, bool* endSeen) {
-    const std::size_t count = ReadArchiveBytes(pipeline, input, InflateChunkSize, endSeen);
-    stream->next_in = input;
-    stream->avail_in = static_cast<uInt>(count);
+void HandOnHeld(InflateRun* run) {
+    if (run->heldCount != 0) WritePayloadBytes(run->held, run->heldCount, run->pipeline);
+    run->heldCount = 0;
 }
 
-// zlib reported no progress (Z_BUF_ERROR): the output it still holds needs more room than the
-// 512-byte buffer, so hand on what it produced and retry with a buffer twice as large, up to
-// 8 MiB. Returns the last inflate result and points the stream back at the 512-byte buffer.
-int GrowOutput(ExtractionPipeline* pipeline, z_stream* stream, uint8_t* output, bool endSeen) {
-    const int flush = endSeen ? Z_FINISH : Z_NO_FLUSH;
-    uint8_t* buffer = output;
-    uint32_t size = InflateChunkSize;
-    uint8_t* heap = nullptr;
-    int result = Z_BUF_ERROR;
-    while (result == Z_BUF_ERROR && size < LargestGrowthBufferSize) {
-        HandOn(pipeline, buffer, size - stream->avail_out);
-        stream->next_out = buffer;  // what the buffer held is handed on
-        stream->avail_out = size;
-        uint8_t* grown = static_cast<uint8_t*>(std::realloc(heap, size * 2));
-        if (grown == nullptr) break;  // ends the stream as stuck: damaged
-        heap = grown;
-        buffer = heap;
-        size *= 2;
-        stream->next_out = buffer;
-        stream->avail_out = size;
-        result = inflate(stream, flush);
+// The writer gets the output in whole 512-byte pieces, and the last piece made waits until
+// more output follows it: a stream found damaged later leaves written what a 512-byte output
+// buffer handed on before the damage showed, not the window's worth inflateBack holds.
+void HandOnAllButLastPiece(InflateRun* run, const uint8_t* bytes, unsigned count) {
+    while (count != 0) {
+        if (run->heldCount == InflateChunkSize) HandOnHeld(run);
+        if (run->heldCount == 0 && count > InflateChunkSize) {
+            // Whole pieces straight from the window, all but the last.
+            const unsigned whole = (count - 1) / InflateChunkSize * InflateChunkSize;
+            WritePayloadBytes(bytes, whole, run->pipeline);
+            bytes += whole;
+            count -= whole;
+        }
+        unsigned take = InflateChunkSize - run->heldCount;
+        if (take > count) take = count;
+        std::memcpy(run->held + run->heldCount, bytes, take);
+        run->heldCount += take;
+        bytes += take;
+        count -= take;
     }
-    if (heap != nullptr) {
-        HandOn(pipeline, heap, size - stream->avail_out);
-        std::free(heap);
+}
+
+// inflateBack's output: the window each time it is full, and what it holds at the end.
+// Non-zero stops inflateBack at once when the run has stopped: the writer would ignore every
+// further byte, and the reader has nothing more to give.
+int PushOutput(void* context, unsigned char* bytes, unsigned count) {
+    InflateRun* run = static_cast<InflateRun*>(context);
+    run->check = adler32(run->check, bytes, count);
+    HandOnAllButLastPiece(run, bytes, count);
+    return run->pipeline->status != StatusOk;
+}
+
+// Bytes of the stream around the deflate data (the zlib header and trailer): first what is
+// left of the current chunk, then further chunks. False when the data ends first.
+bool TakeBytes(InflateRun* run, z_stream* stream, uint8_t* bytes, unsigned count) {
+    for (unsigned i = 0; i < count; ++i) {
+        if (stream->avail_in == 0) {
+            stream->avail_in = PullChunk(run, &stream->next_in);
+            if (stream->avail_in == 0) return false;
+        }
+        bytes[i] = *stream->next_in++;
+        --stream->avail_in;
     }
-    stream->next_out = output;
-    stream->avail_out = InflateChunkSize;
-    return result;
+    return true;
 }
 
-// A whole input chunk is inflated through a wide output buffer, which spares zlib the slow
-// path it takes whenever less than 258 bytes of output room are left: with 512-byte buffers
-// that is half of all output. The writer still receives the stream exactly as the 512-byte
-// buffer hands it on (every byte once, in 512-byte pieces, each at the point between reader
-// calls where that buffer would have been full and its inflate call returned), so the order
-// of reads, writes and events, and what a damaged stream leaves written, stay the same.
-//
-// `wide` starts at a 512-byte boundary of the output and its first 512 bytes are the 512-byte
-// buffer of the driver; between chunks it holds the bytes of that buffer that are not handed
-// on yet (fewer than 512), and the stream's output points just after them.
-
-// Hands on everything in wide[0, used) but the piece the 512-byte buffer would still hold: a
-// partial piece, or a full one whose inflate call would not have returned yet. Moves that
-// piece to the start of `wide` and returns its size (0 to 512).
-unsigned KeepLastPiece(ExtractionPipeline* pipeline, uint8_t* wide, unsigned used) {
-    unsigned keep = used % InflateChunkSize;
-    if (keep == 0 && used != 0) keep = InflateChunkSize;
-    HandOn(pipeline, wide, used - keep);
-    if (used != keep) std::memmove(wide, wide + used - keep, keep);
-    return keep;
+// The zlib header: deflate with a window of at most 32 KiB, a header check that holds, and no
+// preset dictionary (an archive brings none).
+bool IsUsableHeader(const uint8_t header[2]) {
+    const unsigned method = header[0] & 0x0Fu;
+    const unsigned windowBits = (header[0] >> 4) + 8u;
+    const bool checkHolds = (header[0] * 256u + header[1]) % 31 == 0;
+    const bool presetDictionary = (header[1] & 0x20u) != 0;
+    return method == Z_DEFLATED && windowBits <= MAX_WBITS && checkHolds && !presetDictionary;
 }
 
-// zlib checks a match's distance only when it has room to copy it: a 512-byte buffer that is
-// full at that point returns first and is handed on, and the error comes with the next call.
+// A 512-byte output buffer that is full when a match turns out to reach too far back has been
+// handed on already: zlib's inflate checks the distance only once it has room to copy.
 bool IsDistanceTooFarBack(const z_stream* stream) {
     return stream->msg != nullptr && std::strcmp(stream->msg, "invalid distance too far back") == 0;
 }
 
-// Every byte of the chunk but its last, through the whole wide buffer: zlib then stops where
-// the last byte is needed, having made every output byte the bytes before it hold.
-int InflateAllButLastByte(ExtractionPipeline* pipeline, z_stream* stream, uint8_t* wide,
-                          unsigned* pending) {
-    stream->avail_in -= 1;
-    int result;
-    do {
-        stream->next_out = wide + *pending;
-        stream->avail_out = WideOutputSize - *pending;
-        result = inflate(stream, Z_NO_FLUSH);
-        *pending = KeepLastPiece(pipeline, wide, WideOutputSize - stream->avail_out);
-    } while (result == Z_OK && stream->avail_out == 0);
-    stream->avail_in += 1;
-    // No progress once the wide buffer had been filled exactly: everything was made.
-    if (result == Z_BUF_ERROR && stream->avail_in == 1) return Z_OK;
-    if (result != Z_OK && result != Z_STREAM_END && *pending == InflateChunkSize &&
-        IsDistanceTooFarBack(stream)) {
-        HandOn(pipeline, wide, InflateChunkSize);
-        *pending = 0;
+Status RunStream(InflateRun* run, z_stream* stream) {
+    uint8_t header[2];
+    if (!TakeBytes(run, stream, header, sizeof header) || !IsUsableHeader(header)) {
+        return ErrorDamagedArchive;
     }
-    return result;
-}
-
-// The last byte of the chunk, with the output room the 512-byte buffer would have, so zlib
-// stops exactly where it would have stopped there before the next chunk is read.
-int InflateLastByte(ExtractionPipeline* pipeline, z_stream* stream, uint8_t* wide,
-                    unsigned* pending) {
-    for (;;) {
-        // A full piece: the 512-byte buffer's inflate call is still running, without room.
-        const unsigned room = *pending == InflateChunkSize ? 0 : InflateChunkSize - *pending;
-        stream->next_out = wide + *pending;
-        stream->avail_out = room;
-        const int result = inflate(stream, Z_NO_FLUSH);
-        *pending += room - stream->avail_out;
-        if (result == Z_BUF_ERROR && room == 0) {
-            // Nothing to do without room: that call had returned, its full buffer handed on.
-            HandOn(pipeline, wide, InflateChunkSize);
-            *pending = 0;
-            continue;
-        }
-        if (result != Z_OK) return result;
-        if (*pending == InflateChunkSize) {
-            HandOn(pipeline, wide, InflateChunkSize);
-            *pending = 0;
-        }
-        if (stream->avail_in == 0) return Z_OK;
+    const int result = inflateBack(stream, PullChunk, run, PushOutput, run);
+    if (result == Z_BUF_ERROR) {
+        // The data ran out (or the run stopped): a 512-byte buffer would have handed on all it
+        // held when zlib found no more input.
+        HandOnHeld(run);
+        return ErrorDamagedArchive;
     }
-}
-
-// One chunk read in full (not the one in which the data ended). Leaves the stream's output as
-// the 512-byte buffer would be: its bytes not handed on at wide[0, pending), room after them.
-int InflateWholeChunk(ExtractionPipeline* pipeline, z_stream* stream, uint8_t* wide) {
-    unsigned pending = static_cast<unsigned>(stream->next_out - wide);
-    int result = Z_OK;
-    if (stream->avail_in > 1) result = InflateAllButLastByte(pipeline, stream, wide, &pending);
-    if (result == Z_OK) result = InflateLastByte(pipeline, stream, wide, &pending);
-    stream->next_out = wide + pending;
-    stream->avail_out = InflateChunkSize - pending;
-    return result;
-}
-
-int RunStream(ExtractionPipeline* pipeline, z_stream* stream, uint8_t* input, uint8_t* output) {
-    bool endSeen = false;
-    stream->next_in = input;
-    stream->avail_in = 0;
-    stream->next_out = output;
-    stream->avail_out = InflateChunkSize;
-    for (;;) {
-        int result;
-        if (!endSeen) {
-            if (stream->avail_in == 0) Refill(pipeline, stream, input, &endSeen);
-            // Also in the pass in which the end first appears: zlib gets its last input with
-            // Z_NO_FLUSH, and Z_FINISH only drains what is left.
-            result =
-                endSeen ? inflate(stream, Z_NO_FLUSH) : InflateWholeChunk(pipeline, stream, output);
-        } else {
-            result = inflate(stream, Z_FINISH);
-        }
-        if (result == Z_OK && stream->avail_out == 0) {
-            HandOn(pipeline, output, InflateChunkSize);
-            stream->next_out = output;
-            stream->avail_out = InflateChunkSize;
-        }
-        if (result == Z_BUF_ERROR) {
-            result = GrowOutput(pipeline, stream, output, endSeen);
-        }
-        if (result == Z_OK) continue;
-        if (result == Z_STREAM_END) HandOn(pipeline, output, InflateChunkSize - stream->avail_out);
-        return result;
+    if (result != Z_STREAM_END) {
+        // Damaged deflate data: the last piece stays back, but for the one full piece that a
+        // 512-byte buffer would have handed on.
+        if (run->heldCount == InflateChunkSize && IsDistanceTooFarBack(stream)) HandOnHeld(run);
+        return ErrorDamagedArchive;
     }
+    uint8_t trailer[4];
+    if (!TakeBytes(run, stream, trailer, sizeof trailer)) {
+        HandOnHeld(run);  // the data ran out, as above
+        return ErrorDamagedArchive;
+    }
+    const uLong expected = (uLong{trailer[0]} << 24) | (uLong{trailer[1]} << 16) |
+                           (uLong{trailer[2]} << 8) | uLong{trailer[3]};
+    if (expected != run->check) return ErrorDamagedArchive;
+    HandOnHeld(run);
+    return StatusOk;
 }
 
 }  // namespace
 
 Status InflatePayload(ExtractionPipeline* pipeline) {
+    uint8_t* window = static_cast<uint8_t*>(std::calloc(1, InflateWindowSize));
+    if (window == nullptr) return ErrorOutOfMemory;
+    uint8_t input[InflateChunkSize];
+    InflateRun run{};
+    run.pipeline = pipeline;
+    run.input = input;
+    run.check = adler32(0, Z_NULL, 0);
     z_stream stream{};
     stream.zalloc = AllocateZeroed;
     stream.zfree = Free;
     stream.opaque = Z_NULL;
-    const int initialised =
-        inflateInit_(&stream, InflateZlibVersion, static_cast<int>(sizeof(z_stream)));
-    if (initialised != Z_OK) {
-        return initialised == Z_MEM_ERROR ? ErrorOutOfMemory : ErrorDamagedArchive;
+    stream.next_in = input;
+    stream.avail_in = 0;
+    const int initialised = inflateBackInit_(&stream, MAX_WBITS, window, InflateZlibVersion,
+                                             static_cast<int>(sizeof(z_stream)));
+    Status ending = initialised == Z_MEM_ERROR ? ErrorOutOfMemory : ErrorDamagedArchive;
+    if (initialised == Z_OK) {
+        ending = RunStream(&run, &stream);
+        inflateBackEnd(&stream);
     }
-    uint8_t input[InflateChunkSize];
-    uint8_t output[WideOutputSize];  // its first 512 bytes are the driver's output buffer
-    const int result = RunStream(pipeline, &stream, input, output);
-    inflateEnd(&stream);
-    // Decrypted archive data, gone once handed on.
+    // Decrypted archive data and what it inflated to, gone once handed on.
     SecureWipe(input, sizeof input);
-    SecureWipe(output, sizeof output);
-    if (result == Z_STREAM_END) return StatusOk;
-    if (result == Z_MEM_ERROR) return ErrorOutOfMemory;
-    return ErrorDamagedArchive;
+    SecureWipe(run.held, sizeof run.held);
+    SecureWipe(window, InflateWindowSize);
+    std::free(window);
+    return ending;
 }

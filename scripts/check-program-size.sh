@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every archive carries the program: ZEMqra.exe and ZEMqra-stop.exe of the program build are
 # to stay within 96 KiB. Prints each size against that budget; fails when either is over the
-# limit, the budget unless a lower or higher one is given (scripts/test.sh holds the program to
-# its present size while it is still over the budget, so that it cannot grow unseen).
+# limit, the budget unless a lower or higher one is given (one to hold the program to its size
+# of the day while it is over the budget, so that it cannot grow unseen).
 #   scripts/check-program-size.sh [PROGRAM_DIR [LIMIT]]   (default build/program/shell, 98304)
 # What an executable is made of: the map file beside it (ZEMqra.map, ZEMqra-stop.map).
 set -euo pipefail

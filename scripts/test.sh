@@ -32,8 +32,7 @@ echo "== windows program build"
 bash "$root/scripts/build.sh" program
 bash "$root/scripts/check-windows-binaries.sh" "$root/build/program"
 bash "$root/scripts/check-imports.sh" "$root/build/program/shell"
-# Over the 96 KiB budget still: held to its present size until the budget is met.
-bash "$root/scripts/check-program-size.sh" "$root/build/program/shell" 106496
+bash "$root/scripts/check-program-size.sh" "$root/build/program/shell"
 
 echo "== Debian package, unpacked into a scratch root and used from another folder"
 package=$(bash "$root/scripts/package.sh" | tail -n 1)

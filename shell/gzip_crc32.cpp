@@ -1,7 +1,7 @@
 // The program's crc32 for zlib, in place of the library's tables (7.5 KiB of the executable).
-// inflate calls crc32 only for gzip streams, and the program opens its payload as a zlib stream
-// (adler32 checks it), so this is never on the program's way; it is still the real CRC-32,
-// bit by bit, should a gzip stream ever come through.
+// zlib's inflate calls crc32 only for gzip streams; the program inflates its payload with
+// inflateBack, which never does, so the linker drops this today. Should a zlib part that refers
+// to crc32 come back, this keeps the tables out: it is still the real CRC-32, bit by bit.
 #include <zlib.h>
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// zlib's default allocation functions, which inflate refers to for a stream that brings none.
+// zlib's default allocation functions, which inflateBackInit_ refers to for a stream that brings
+// none.
 // The program's stream brings its own (core/payload_inflater.cpp), so these only keep the
 // library's zutil.o, with its error texts and version functions, out of the executable. They
 // do what zlib's own do on a 32-bit system: malloc and free.

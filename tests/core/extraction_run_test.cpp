@@ -87,8 +87,10 @@ TEST_F(RunTest, CancelDuringReadingIsTheStatusAndNoErrorIsReported) {
     FixtureArchive archive;
     archive.data = ZlibCompress(FileRecord("big", Noise(200000)));
     int progressSeen = 0;
+    // The 10th progress comes after 90 blocks (46,080 bytes) have been read: the writer, which
+    // lags the reader by up to the 32 KiB window of inflate, has begun the file by then.
     handler.answer = [&](const StatusEvent& event) {
-        return event.kind == EventProgress && ++progressSeen == 3 ? ErrorUserAbort : 0;
+        return event.kind == EventProgress && ++progressSeen == 10 ? ErrorUserAbort : 0;
     };
     EXPECT_EQ(ExtractArchive(archive), ErrorUserAbort);
     EXPECT_TRUE(handler.OfKind(EventError).empty());
