@@ -11,8 +11,7 @@
 # their time goes to the system, not to their own code. The executables are stripped of their
 # symbols, and the unwind tables of the prebuilt zlib and the start-up code are dropped at the
 # link (discard-unwind-tables.ld). The runtime pieces they would otherwise pull in are replaced in
-# shell/plain_allocation.cpp (operator new and delete) and shell/gzip_crc32.cpp (zlib's crc32),
-# and the runtime's start-up code by shell/program_start.cpp (linked with -nostartfiles).
+# shell/plain_allocation.cpp (operator new and delete), and the runtime's start-up code by shell/program_start.cpp (linked with -nostartfiles).
 #
 # The qra tool of this build links the same crypto/ and core/ and the program's adler32: it is
 # the program's core without the dialogs, for comparing the two under Wine.
@@ -48,8 +47,7 @@ foreach(part IN ITEMS crypto core)
                               DIRECTORY ${PROJECT_SOURCE_DIR}/${part} PROPERTIES COMPILE_OPTIONS "${small_program_size_options}")
 endforeach()
 foreach(form IN ITEMS ZEMqra ZEMqra-stop)
-  target_sources(${form} PRIVATE ${PROJECT_SOURCE_DIR}/shell/gzip_crc32.cpp
-                 ${PROJECT_SOURCE_DIR}/shell/zlib_adler32.cpp
+  target_sources(${form} PRIVATE ${PROJECT_SOURCE_DIR}/shell/zlib_adler32.cpp
                  ${PROJECT_SOURCE_DIR}/shell/zlib_allocation.cpp
                  ${PROJECT_SOURCE_DIR}/shell/program_start.cpp)
   target_link_libraries(${form} PRIVATE zlib_static)

@@ -42,7 +42,7 @@ secure_edit/keyboard_charset.h secure_edit/keyboard_charset.cpp
 secure_edit/secure_edit_layout.h secure_edit/secure_edit_layout.cpp
 secure_edit/secure_edit_text.h secure_edit/secure_edit_text.cpp
 secure_edit/utf16_to_utf8.h secure_edit/utf16_to_utf8.cpp
-shell/current_item_lines.h shell/current_item_lines.cpp shell/gzip_crc32.cpp
+shell/current_item_lines.h shell/current_item_lines.cpp
 '
 # Portable folders whose files may call the system directly inside an `#ifdef _WIN32` branch:
 # the qra tool and the writer run on both systems, and each file that calls the system keeps its

@@ -1,8 +1,8 @@
 // The program's adler32 for zlib, in place of the library's (adler32.o brings 1.9 KiB: a
 // 16-byte unrolled body with a second copy for short inputs, and the combine functions nothing
 // here calls). The payload's driver checks every zlib stream with it, so this one keeps the same
-// shape where it counts: the sums are reduced once per 5552 bytes, the most that cannot overflow 32 bits,
-// and the inner step is sixteen bytes at a time, laid out in a row.
+// shape where it counts: the sums are reduced once per 5552 bytes, the most that cannot overflow 32
+// bits, and the inner step is sixteen bytes at a time, laid out in a row.
 #include <zlib.h>
 
 #include <cstdint>
