@@ -147,8 +147,11 @@ def whole_tables(runs, facts, out):
     out.append("")
     targets = []
     vs7 = med("7zz_x_tmpfs") / med("qra_extract_tmpfs")
-    targets.append((f"extraction to tmpfs >= 1.5x the throughput of `7zz x`: {vs7:.2f}x",
-                    vs7 >= 1.5))
+    targets.append((f"extraction to tmpfs >= 1.6x the throughput of `7zz x`: {vs7:.2f}x",
+                    vs7 >= 1.6))
+    vsinflate = med("qra_test") / med("inflate")
+    targets.append((f"`qra test` within 1.15x of zlib inflating the same stream alone: "
+                    f"{vsinflate:.2f}x its time", vsinflate <= 1.15))
     vslimit = med("limit") / med("qra_extract_tmpfs")
     targets.append((f"extraction to tmpfs >= 80% of the composed limit: {vslimit * 100:.0f}%",
                     vslimit >= 0.8))
@@ -163,12 +166,12 @@ def whole_tables(runs, facts, out):
                         f"{small:.1f} MiB for {payload / MIB:.0f} MiB ({items:.0f} items), "
                         f"{big:.1f} MiB for 1 GiB ({large_items:.0f} items): the growth is the "
                         f"created list, {per_item:.0f} bytes per item", big < 16))
-    if "wine_ok_to_exit" in runs:
-        ratio = med("wine_ok_to_exit") / med("qra_extract_tmpfs")
-        text = f"Windows program under Wine within 1.5x of `qra extract`: {ratio:.1f}x its time"
-        if "wine_qra_extract" in runs:
-            text += (f" (`qra.exe extract` under the same Wine: "
-                     f"{med('wine_qra_extract') / med('qra_extract_tmpfs'):.1f}x)")
+    if "wine_ok_to_exit" in runs and "wine_qra_extract" in runs:
+        # The same core in the same build under the same Wine: what is left is the dialogs'.
+        ratio = med("wine_ok_to_exit") / med("wine_qra_extract")
+        text = (f"Windows program under Wine within 1.5x of `qra.exe extract` under the same "
+                f"Wine: {ratio:.2f}x its time (native `qra extract`: "
+                f"{med('wine_ok_to_exit') / med('qra_extract_tmpfs'):.1f}x)")
         targets.append((text, ratio <= 1.5))
     return targets
 

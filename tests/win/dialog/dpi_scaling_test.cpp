@@ -189,12 +189,7 @@ constexpr char TestWindowClass[] = "ZEMqraDpiLabelTest";
 
 // A notice label as tall as the Caps Lock note at this DPI (11 dialog units).
 TEST(DpiIcons, NoticeLabelDrawsTheWholeDiscLeftOfItsText) {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = TestWindowClass;
-    RegisterClassA(&windowClass);
+    RegisterPlainWindowClass(TestWindowClass, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     const int width = static_cast<int>(400 * Scale());
     const int height = static_cast<int>(18 * Scale());
     HWND parent = CreateWindowExA(WS_EX_TOPMOST, TestWindowClass, "dpi label test",

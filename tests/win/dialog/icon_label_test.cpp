@@ -49,12 +49,7 @@ class Pixels {
 class IconLabelTest : public testing::Test {
    protected:
     void SetUp() override {
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.hbrBackground = CreateSolidBrush(ParentColour);
-        windowClass.lpszClassName = TestWindowClass;
-        RegisterClassA(&windowClass);
+        RegisterPlainWindowClass(TestWindowClass, CreateSolidBrush(ParentColour));
         parent = CreateWindowExA(WS_EX_TOPMOST, TestWindowClass, "icon label test",
                                  WS_POPUP | WS_VISIBLE, 860, 40, 340, 100, nullptr, nullptr,
                                  GetModuleHandleA(nullptr), nullptr);

@@ -22,12 +22,7 @@ void CountNotify(HWND, LONG_PTR data) { ++reinterpret_cast<SecureEditFixture*>(d
 
 void SecureEditFixture::SetUp() {
     ASSERT_TRUE(LoadRichEditLibrary());
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = TestWindowClass;
-    RegisterClassA(&windowClass);
+    RegisterPlainWindowClass(TestWindowClass, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     window =
         CreateWindowExA(0, TestWindowClass, "secure edit test", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                         20, 560, 520, 220, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);

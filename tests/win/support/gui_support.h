@@ -11,6 +11,10 @@
 // Loads RichEd20.dll by its full path in the system directory; false when it cannot.
 bool LoadRichEditLibrary();
 
+// Registers a window class of this module that only paints its background (the parent of the
+// controls under test); registering it again does nothing.
+void RegisterPlainWindowClass(const char* name, HBRUSH background);
+
 // Polls condition every 5 ms until it holds or timeoutMs has passed; returns its last value.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
 
