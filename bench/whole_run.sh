@@ -30,7 +30,8 @@ printf 'run\tround\tseconds\tpeak_kib\n' >"$tsv"
 
 # --- the payload and the two archives, made once and kept while their inputs stay the same
 passphrase_file="$work/pass.txt"
-printf 'bench passphrase\n' >"$passphrase_file"
+(umask 077 && printf 'bench passphrase\n' >"$passphrase_file")
+chmod 600 "$passphrase_file"  # qra warns about a passphrase file others can read
 passphrase=$(head -n1 "$passphrase_file")
 if [ ! -s "$work/payload.txt" ] || ! grep -q " ${mib}.0 MiB" "$work/payload.txt"; then
   rm -f "$work/bench.qra.exe" "$work/bench.7z" "$work/large.qra.exe"
