@@ -18,6 +18,7 @@
 #include "core/payload_inflater.h"
 #include "core/payload_writer.h"
 #include "tests/core/extraction_harness.h"
+#include "tests/support/archive_fixture.h"
 #include "tests/support/failing_disk.h"
 
 namespace {
@@ -313,17 +314,7 @@ Bytes MixedContent(std::mt19937& random, std::size_t size) {
 }
 
 Bytes Deflate(const Bytes& bytes, int level, int strategy) {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, level, Z_DEFLATED, 15, 8, strategy), Z_OK);
-    Bytes out(deflateBound(&stream, static_cast<uLong>(bytes.size())));
-    stream.next_in = const_cast<uint8_t*>(bytes.data());
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
+    return DeflateWith(bytes, level, 15, strategy);
 }
 
 TEST_F(InflateEquivalenceTest, ValidStreamsOfEveryKind) {

@@ -8,6 +8,7 @@
 
 #include "core/payload_writer.h"
 #include "tests/core/extraction_harness.h"
+#include "tests/support/archive_fixture.h"
 
 namespace {
 
@@ -49,17 +50,7 @@ std::size_t InflatedFromPrefix(const Bytes& stream, std::size_t inputBytes) {
 
 // Raw deflate data (no zlib header or trailer) made with a window of 2^windowBits bytes.
 Bytes RawDeflate(const Bytes& bytes, int windowBits = 15) {
-    z_stream zs{};
-    EXPECT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, -windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    Bytes out(deflateBound(&zs, static_cast<uLong>(bytes.size())));
-    zs.next_in = const_cast<uint8_t*>(bytes.data());
-    zs.avail_in = static_cast<uInt>(bytes.size());
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
+    return DeflateWith(bytes, 9, -windowBits, Z_DEFAULT_STRATEGY);
 }
 
 // The zlib header's second byte for `flags` (FLEVEL and FDICT), its check bits made to hold.

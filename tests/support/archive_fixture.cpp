@@ -33,6 +33,23 @@ Bytes FileRecord(const std::string& name, const Bytes& content) {
     return Join({RecordHeader(name, content.size()), content});
 }
 
+Bytes DeflateWith(const Bytes& bytes, int level, int windowBits, int strategy) {
+    z_stream stream{};
+    if (deflateInit2(&stream, level, Z_DEFLATED, windowBits, 8, strategy) != Z_OK) {
+        throw std::runtime_error("deflateInit2 failed");
+    }
+    Bytes out(deflateBound(&stream, static_cast<uLong>(bytes.size())));
+    stream.next_in = const_cast<uint8_t*>(bytes.data());
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END) throw std::runtime_error("deflate did not finish");
+    return out;
+}
+
 Bytes ZlibCompress(const Bytes& bytes, int level) {
     uLongf size = compressBound(static_cast<uLong>(bytes.size()));
     Bytes compressed(size);

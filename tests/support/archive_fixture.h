@@ -25,6 +25,9 @@ Bytes RecordHeader(const std::string& name, uint64_t size);
 
 // One zlib stream of bytes (compress2).
 Bytes ZlibCompress(const Bytes& bytes, int level = 6);
+// bytes through deflate with its own settings: windowBits as deflateInit2 takes it (8 to 15 for
+// a zlib stream, -8 to -15 for raw deflate data without header and trailer).
+Bytes DeflateWith(const Bytes& bytes, int level, int windowBits, int strategy);
 
 struct FixtureArchive {
     Bytes stub = ToBytes("MZ stub of a self-contained archive");  // bytes before the data
