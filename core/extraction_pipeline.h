@@ -38,6 +38,7 @@ struct ExtractionPipeline {
     InflateStage* inflateStage;
 
     // Shared: 0 while the run goes on; the first non-zero status stays and stops everything.
+    // With an inflate stage only the run's own thread touches it (the stage has its stop).
     Status status;
 
     // Writer
