@@ -4,23 +4,17 @@
 #include <cstring>
 
 #include "core/block_read_ahead.h"
+#include "core/inflate_stage.h"
 #include "crypto/block_decryption.h"
 
 namespace {
 
-// Sends progress, then reads and decrypts the next block. False when the handler stopped the
-// run.
+// Sends progress (or queues it on the inflate stage), then reads and decrypts the next block.
+// False when the run is stopped.
 bool LoadNextBlock(ExtractionPipeline* pipeline) {
-    if (pipeline->blocksRead % ProgressBlockInterval == 0) {
-        StatusEvent event{};
-        event.kind = EventProgress;
-        event.progress.done = pipeline->blocksRead * BlockSize;
-        event.progress.total = pipeline->dataLength;
-        const Status answer = SendStatusEvent(pipeline, event);
-        if (answer != StatusOk) {
-            pipeline->status = answer;
-            return false;
-        }
+    if (pipeline->blocksRead % ProgressBlockInterval == 0 &&
+        !ReportReadProgress(pipeline, pipeline->blocksRead * BlockSize)) {
+        return false;
     }
     if (pipeline->readAhead != nullptr) {
         TakeDecryptedBlock(pipeline->readAhead, pipeline->plainBlock);
@@ -55,7 +49,7 @@ std::size_t ReadArchiveBytes(ExtractionPipeline* pipeline, uint8_t* destination,
                              std::size_t capacity, bool* endOfData) {
     std::size_t count = 0;
     while (count < capacity) {
-        if (pipeline->status != StatusOk) break;
+        if (IsInflateInputStopped(pipeline)) break;
         if (pipeline->position == BlockSize || pipeline->blocksRead == 0) {
             if (!LoadNextBlock(pipeline)) break;
         }

@@ -16,6 +16,7 @@
 #include "crypto/cast5.h"
 
 struct BlockReadAhead;
+struct InflateStage;
 
 // Bytes of the name field: a name of up to 262 bytes and its terminating zero.
 constexpr unsigned NameFieldSize = 263;
@@ -32,8 +33,12 @@ struct ExtractionPipeline {
     uint8_t* plainBlock;              // the current decrypted block, 512 bytes
     uint8_t* rawBlock;                // the current block as read, 512 bytes
     BlockReadAhead* readAhead;        // null: the reader reads and decrypts each block itself
+    // Non-null while inflate runs on a stage of its own: the reader and the inflater then run on
+    // the stage's thread and report through it (core/inflate_stage.h), never to the handler.
+    InflateStage* inflateStage;
 
     // Shared: 0 while the run goes on; the first non-zero status stays and stops everything.
+    // With an inflate stage only the run's own thread touches it (the stage has its stop).
     Status status;
 
     // Writer

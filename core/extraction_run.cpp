@@ -6,6 +6,7 @@
 #include "core/block_read_ahead.h"
 #include "core/extraction_pipeline.h"
 #include "core/file_seek.h"
+#include "core/inflate_stage.h"
 #include "core/payload_inflater.h"
 #include "core/payload_writer.h"
 #include "core/second_thread.h"
@@ -71,13 +72,15 @@ Status RunExtraction(const ArchiveTrailer* trailer, const Cast5Context* keySched
     const ZoneMark zoneMark = ReadArchiveZoneMark(fileSystem, archivePath, executablePath);
     pipeline.zoneMark = &zoneMark;
 
-    // Decryption runs ahead on a second thread where it can run beside this one; the blocks and
-    // every event are the same either way. On one processor the two would only take turns.
+    // Decryption runs ahead on a second thread, and inflate on a third, where they can run beside
+    // this one, which writes; the blocks, the bytes written and every event are the same either
+    // way. On one processor the threads would only take turns.
     if (UsableProcessorCount() > 1) {
         pipeline.readAhead =
             StartBlockReadAhead(archiveFile, trailer, keySchedule, trailer->dataLength);
     }
-    Status ending = InflatePayload(&pipeline);
+    Status ending = pipeline.readAhead != nullptr ? InflatePayloadOnStage(&pipeline)
+                                                  : InflatePayload(&pipeline);
     StopBlockReadAhead(pipeline.readAhead);
     pipeline.readAhead = nullptr;
     // A stream that ends inside a record leaves a file short or an item missing.

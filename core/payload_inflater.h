@@ -2,7 +2,8 @@
 
 // The middle stage of the extraction: pulls decrypted bytes from the block reader in chunks of
 // 512, inflates them as one zlib stream and pushes every inflated byte, in order, into the
-// payload writer (whole runs at a time: ReadArchiveBytes and WritePayloadBytes). zlib's
+// payload writer (whole runs at a time: ReadArchiveBytes and WritePayloadBytes), or on an
+// inflate stage into its queue (core/inflate_stage.h). zlib's
 // inflateBack inflates straight into a 32 KiB window, which is handed on whenever it is full;
 // the zlib header and the Adler-32 trailer are read and checked here.
 //

@@ -3,7 +3,8 @@
 // not, both must send the same events and leave the same bytes written and read (but for the
 // two places at damage that plain::Options names). The driver inflates into a 32 KiB window
 // and hands it on when it is full, so at each progress event its writer may lag the plain
-// one's by up to that window and the piece held back, never lead it.
+// one's by up to that window and the piece held back, never lead it. Run on a stage of its own,
+// the driver must do exactly what it does inline.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "core/block_reader.h"
+#include "core/inflate_stage.h"
 #include "core/payload_inflater.h"
 #include "core/payload_writer.h"
 #include "tests/core/extraction_harness.h"
@@ -281,6 +283,14 @@ class InflateEquivalenceTest : public ::testing::Test {
         if (actual == expected) {
             EXPECT_TRUE(WritesKeepUpWithPlain(actual, expected)) << what;
         }
+        // On a stage of its own the driver does exactly what it does inline: the same events,
+        // among them in the same places, the same bytes written at each.
+        const unsigned long stagesBefore = InflateStagesStarted;
+        const DriverRun staged = Drive(archive, InflatePayloadOnStage);
+        EXPECT_EQ(InflateStagesStarted, stagesBefore + 1) << what;
+        EXPECT_EQ(staged, actual) << what;
+        EXPECT_EQ(staged.writtenAtProgress, actual.writtenAtProgress) << what;
+        EXPECT_EQ(staged.othersAtProgress, actual.othersAtProgress) << what;
         return original;
     }
 };

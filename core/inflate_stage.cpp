@@ -1,0 +1,205 @@
+#include "core/inflate_stage.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "base/secure_wipe.h"
+#include "core/payload_inflater.h"
+#include "core/payload_writer.h"
+#include "core/second_thread.h"
+
+unsigned long InflateStagesStarted = 0;
+
+namespace {
+
+// A buffer's entries, back to back: a 4-byte count and that many inflated bytes, or a zero
+// count and the 8-byte done of a progress event.
+constexpr std::size_t CountBytes = 4;
+constexpr std::size_t MarkBytes = CountBytes + 8;
+
+// The inflater hands on at most its window at a time.
+static_assert(InflateWindowSize + CountBytes <= InflateStageBufferSize, "a run fits a buffer");
+
+struct StageBuffer {
+    std::size_t used;
+    bool last;  // the stage's last entries: InflatePayload has returned
+    uint8_t bytes[InflateStageBufferSize];
+};
+
+}  // namespace
+
+struct InflateStage {
+    ExtractionPipeline* pipeline;
+    StageBuffer* buffers;            // InflateStageBuffers, used round in turn
+    CountingSemaphore* freeBuffers;  // buffers the stage may fill
+    CountingSemaphore* fullBuffers;  // buffers filled and not yet replayed
+    std::atomic<bool> stopping;
+    SecondThread* thread;
+
+    // The stage's side; ending is read once the thread has been joined.
+    uint64_t buffersTaken;  // the last of them is being filled
+    StageBuffer* filling;   // null: none taken yet
+    Status ending;
+};
+
+namespace {
+
+// Room for `need` more bytes in the buffer being filled, handing it over and taking the next
+// when it has too little. False once the run thread has stopped the stage.
+bool MakeRoom(InflateStage* stage, std::size_t need) {
+    if (stage->stopping.load(std::memory_order_acquire)) return false;
+    if (stage->filling != nullptr && InflateStageBufferSize - stage->filling->used >= need) {
+        return true;
+    }
+    if (stage->filling != nullptr) PostCountingSemaphore(stage->fullBuffers);
+    stage->filling = nullptr;
+    WaitCountingSemaphore(stage->freeBuffers);
+    if (stage->stopping.load(std::memory_order_acquire)) return false;
+    stage->filling = &stage->buffers[stage->buffersTaken++ % InflateStageBuffers];
+    stage->filling->used = 0;
+    stage->filling->last = false;
+    return true;
+}
+
+void PutCount(InflateStage* stage, uint32_t count) {
+    std::memcpy(stage->filling->bytes + stage->filling->used, &count, CountBytes);
+    stage->filling->used += CountBytes;
+}
+
+bool QueueProgressMark(InflateStage* stage, uint64_t done) {
+    if (!MakeRoom(stage, MarkBytes)) return false;
+    PutCount(stage, 0);
+    std::memcpy(stage->filling->bytes + stage->filling->used, &done, sizeof done);
+    stage->filling->used += sizeof done;
+    return true;
+}
+
+// Each run in one entry, as the inflater hands it on: the writer then gets the same calls
+// (a run of content goes to the file in one write) as inline.
+void QueueOutput(InflateStage* stage, const uint8_t* bytes, std::size_t count) {
+    if (count == 0 || !MakeRoom(stage, CountBytes + count)) return;
+    PutCount(stage, static_cast<uint32_t>(count));
+    std::memcpy(stage->filling->bytes + stage->filling->used, bytes, count);
+    stage->filling->used += count;
+}
+
+// The stage's thread: the inline run's inflating, into the queue.
+void RunStage(void* record) {
+    InflateStage* stage = static_cast<InflateStage*>(record);
+    stage->ending = InflatePayload(stage->pipeline);
+    if (MakeRoom(stage, 0)) {
+        stage->filling->last = true;
+        PostCountingSemaphore(stage->fullBuffers);
+    }
+}
+
+bool SendReadProgress(ExtractionPipeline* pipeline, uint64_t done) {
+    StatusEvent event{};
+    event.kind = EventProgress;
+    event.progress.done = done;
+    event.progress.total = pipeline->dataLength;
+    const Status answer = SendStatusEvent(pipeline, event);
+    if (answer != StatusOk) pipeline->status = answer;
+    return answer == StatusOk;
+}
+
+// One buffer's entries, in order, until the run's status is set. False when it was.
+bool ReplayBuffer(ExtractionPipeline* pipeline, const StageBuffer* buffer) {
+    for (std::size_t at = 0; at < buffer->used && pipeline->status == StatusOk;) {
+        uint32_t count;
+        std::memcpy(&count, buffer->bytes + at, CountBytes);
+        at += CountBytes;
+        if (count == 0) {
+            uint64_t done;
+            std::memcpy(&done, buffer->bytes + at, sizeof done);
+            at += sizeof done;
+            SendReadProgress(pipeline, done);
+        } else {
+            WritePayloadBytes(buffer->bytes + at, count, pipeline);
+            at += count;
+        }
+    }
+    return pipeline->status == StatusOk;
+}
+
+// Replays the queue to its last entry, or until the run's status is set.
+void ReplayQueue(InflateStage* stage) {
+    for (uint64_t taken = 0;; ++taken) {
+        WaitCountingSemaphore(stage->fullBuffers);
+        StageBuffer* buffer = &stage->buffers[taken % InflateStageBuffers];
+        const bool goOn = ReplayBuffer(stage->pipeline, buffer) && !buffer->last;
+        // Inflated archive data: wiped before the stage may fill the buffer again.
+        SecureWipe(buffer->bytes, buffer->used);
+        PostCountingSemaphore(stage->freeBuffers);
+        if (!goOn) return;
+    }
+}
+
+void FreeStage(InflateStage* stage) {
+    if (stage->freeBuffers != nullptr) DestroyCountingSemaphore(stage->freeBuffers);
+    if (stage->fullBuffers != nullptr) DestroyCountingSemaphore(stage->fullBuffers);
+    if (stage->buffers != nullptr) {
+        SecureWipe(stage->buffers, sizeof(StageBuffer) * InflateStageBuffers);
+        delete[] stage->buffers;
+    }
+    delete stage;
+}
+
+InflateStage* StartStage(ExtractionPipeline* pipeline) {
+    InflateStage* stage = new (std::nothrow) InflateStage{};
+    if (stage == nullptr) return nullptr;
+    stage->pipeline = pipeline;
+    stage->buffers = new (std::nothrow) StageBuffer[InflateStageBuffers];
+    // One count more than buffers: stopping gives one to wake the stage.
+    stage->freeBuffers = CreateCountingSemaphore(InflateStageBuffers, InflateStageBuffers + 1);
+    stage->fullBuffers = CreateCountingSemaphore(0, InflateStageBuffers);
+    if (stage->buffers != nullptr && stage->freeBuffers != nullptr &&
+        stage->fullBuffers != nullptr) {
+        pipeline->inflateStage = stage;  // before the thread reads it
+        stage->thread = StartSecondThread(RunStage, stage);
+    }
+    if (stage->thread == nullptr) {
+        pipeline->inflateStage = nullptr;
+        FreeStage(stage);
+        return nullptr;
+    }
+    return stage;
+}
+
+}  // namespace
+
+Status InflatePayloadOnStage(ExtractionPipeline* pipeline) {
+    InflateStage* stage = StartStage(pipeline);
+    if (stage == nullptr) return InflatePayload(pipeline);
+    ++InflateStagesStarted;
+    ReplayQueue(stage);
+    // Ended already when the queue did; otherwise at the stage's next entry or wait.
+    stage->stopping.store(true, std::memory_order_release);
+    PostCountingSemaphore(stage->freeBuffers);
+    JoinSecondThread(stage->thread);
+    pipeline->inflateStage = nullptr;
+    const Status ending = stage->ending;
+    FreeStage(stage);
+    return ending;
+}
+
+bool IsInflateInputStopped(const ExtractionPipeline* pipeline) {
+    if (pipeline->inflateStage != nullptr) {
+        return pipeline->inflateStage->stopping.load(std::memory_order_acquire);
+    }
+    return pipeline->status != StatusOk;
+}
+
+bool ReportReadProgress(ExtractionPipeline* pipeline, uint64_t done) {
+    if (pipeline->inflateStage != nullptr) return QueueProgressMark(pipeline->inflateStage, done);
+    return SendReadProgress(pipeline, done);
+}
+
+void HandOnInflated(ExtractionPipeline* pipeline, const uint8_t* bytes, std::size_t count) {
+    if (pipeline->inflateStage != nullptr) {
+        QueueOutput(pipeline->inflateStage, bytes, count);
+    } else {
+        WritePayloadBytes(bytes, count, pipeline);
+    }
+}
