@@ -1,6 +1,5 @@
 #include "core/buffered_output_file.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 struct OutputFile {
@@ -8,14 +7,14 @@ struct OutputFile {
     char buffer[OutputFileBufferSize];  // the stream's, until it is closed
 };
 
-OutputFile* OpenBufferedOutputFile(const char* path) {
+OutputFile* AdoptOutputStream(std::FILE* stream) {
+    if (stream == nullptr) return nullptr;
     OutputFile* file = static_cast<OutputFile*>(std::malloc(sizeof(OutputFile)));
-    if (file == nullptr) return nullptr;
-    file->stream = std::fopen(path, "wb");
-    if (file->stream == nullptr) {
-        std::free(file);
+    if (file == nullptr) {
+        std::fclose(stream);
         return nullptr;
     }
+    file->stream = stream;
     // Without it the runtime picks a few KiB; a failure leaves the stream with its own buffer.
     std::setvbuf(file->stream, file->buffer, _IOFBF, sizeof file->buffer);
     return file;

@@ -1,10 +1,11 @@
 #pragma once
 
-// The output file of both platform tables: the C runtime's buffered stream, opened for binary
+// The output file of the platform tables: the C runtime's buffered stream, opened for binary
 // writing, with a buffer of its own that is large enough for whole runs of file content.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "core/file_system.h"
 
@@ -12,9 +13,9 @@
 // by one call when it is closed.
 constexpr std::size_t OutputFileBufferSize = 64 * 1024;
 
-// Creates or empties the file at a path in the platform's own form; null on failure (also
-// when the buffer cannot be had).
-OutputFile* OpenBufferedOutputFile(const char* path);
+// Takes over a stream just opened for binary writing; null (the stream closed) when the buffer
+// cannot be had.
+OutputFile* AdoptOutputStream(std::FILE* stream);
 
 // Returns the number of bytes written, fewer than count only on failure.
 std::size_t WriteBufferedOutput(OutputFile* file, const uint8_t* bytes, std::size_t count);

@@ -28,18 +28,24 @@ char* CopyPath(const char* path) {
     return copy;
 }
 
-// A name in the folder of `path` that nothing uses yet: "~ZEMqra" and a number, ".tmp".
-bool FindFreeNameBeside(const char* path, const FileSystem* fileSystem,
-                        char (&free)[PathBufferSize]) {
+// Moves the file at `path` to a name in its folder that nothing uses: "~ZEMqra" and a number,
+// ".tmp". The rename itself fails on any name in use (a dangling link of the user's too), so a
+// name taken between a look and the move is passed over, never replaced. False when no name
+// fits below 260 characters or the file cannot be moved.
+bool MoveToFreeNameBeside(const char* path, const FileSystem* fileSystem,
+                          char (&aside)[PathBufferSize]) {
     const char* end = path + std::strlen(path);
     const char* nameStart = end;
     while (nameStart != path && nameStart[-1] != '\\' && nameStart[-1] != '/') --nameStart;
     const std::size_t folderLength = static_cast<std::size_t>(nameStart - path);
     for (unsigned number = 0; number < 10000; ++number) {
-        const int written = FormatBounded(free, PathBufferSize, "%.*s~ZEMqra%u.tmp",
+        const int written = FormatBounded(aside, PathBufferSize, "%.*s~ZEMqra%u.tmp",
                                           static_cast<int>(folderLength), path, number);
         if (written < 0 || static_cast<std::size_t>(written) >= PathBufferSize) return false;
-        if (!fileSystem->pathExists(free)) return true;
+        if (fileSystem->pathExists(fileSystem, aside)) continue;
+        if (fileSystem->renameFile(fileSystem, path, aside)) return true;
+        // Taken meanwhile: the next number. Anything else is the move's own failure.
+        if (!fileSystem->pathExists(fileSystem, aside)) return false;
     }
     return false;
 }
@@ -51,7 +57,8 @@ bool FindFreeNameBeside(const char* path, const FileSystem* fileSystem,
 // the one just made.
 CreatedItem* MovedAgain(CreatedItemList* list, const FileSystem* fileSystem) {
     for (CreatedItem* item = list->head; item != nullptr; item = item->next) {
-        if (item->movedAsidePath != nullptr && !fileSystem->pathExists(item->movedAsidePath)) {
+        if (item->movedAsidePath != nullptr &&
+            !fileSystem->pathExists(fileSystem, item->movedAsidePath)) {
             return item;
         }
     }
@@ -87,13 +94,11 @@ Status RecordCreatedItem(CreatedItemList* list, const char* path, bool isDirecto
 Status MoveAsideExistingFile(CreatedItemList* list, const char* path,
                              const FileSystem* fileSystem) {
     char aside[PathBufferSize];
-    if (!FindFreeNameBeside(path, fileSystem, aside) || !fileSystem->renameFile(path, aside)) {
-        return ErrorCannotCreateFile;
-    }
+    if (!MoveToFreeNameBeside(path, fileSystem, aside)) return ErrorCannotCreateFile;
     if (CreatedItem* earlier = MovedAgain(list, fileSystem)) {
         char* asideCopy = CopyPath(aside);
         if (asideCopy == nullptr) {
-            fileSystem->renameFile(aside, path);
+            fileSystem->renameFile(fileSystem, aside, path);
             return ErrorOutOfMemory;
         }
         FreePath(earlier->movedAsidePath);
@@ -101,7 +106,7 @@ Status MoveAsideExistingFile(CreatedItemList* list, const char* path,
         return StatusOk;
     }
     if (!PushItem(list, path, false, aside)) {
-        fileSystem->renameFile(aside, path);
+        fileSystem->renameFile(fileSystem, aside, path);
         return ErrorOutOfMemory;
     }
     return StatusOk;
@@ -113,14 +118,14 @@ void RollBackCreatedItems(CreatedItemList* list, const FileSystem* fileSystem) {
         list->head = item->next;
         if (item->movedAsidePath != nullptr) {
             // The file written in its place is newer, so it is gone already.
-            fileSystem->deleteFile(item->path);
-            fileSystem->renameFile(item->movedAsidePath, item->path);
+            fileSystem->deleteFile(fileSystem, item->path);
+            fileSystem->renameFile(fileSystem, item->movedAsidePath, item->path);
         } else if (item->isDirectory) {
-            fileSystem->removeDirectory(item->path);
+            fileSystem->removeDirectory(fileSystem, item->path);
         } else {
             // A file that cannot be deleted keeps its mark.
-            if (fileSystem->deleteFile(item->path) && item->zoneMarked) {
-                fileSystem->deleteZoneMark(item->path);
+            if (fileSystem->deleteFile(fileSystem, item->path) && item->zoneMarked) {
+                fileSystem->deleteZoneMark(fileSystem, item->path);
             }
         }
         FreeItem(item);
@@ -131,7 +136,8 @@ void DropCreatedItems(CreatedItemList* list, const FileSystem* fileSystem) {
     while (list->head != nullptr) {
         CreatedItem* item = list->head;
         list->head = item->next;
-        if (item->movedAsidePath != nullptr) fileSystem->deleteFile(item->movedAsidePath);
+        if (item->movedAsidePath != nullptr)
+            fileSystem->deleteFile(fileSystem, item->movedAsidePath);
         FreeItem(item);
     }
 }

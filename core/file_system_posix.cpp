@@ -4,82 +4,64 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/archive_trailer.h"
 #include "core/buffered_output_file.h"
 #include "core/file_system.h"
+#include "core/native_path.h"
 
 namespace {
 
-// The writer keeps archive paths below 260 bytes; a caller that turns them into another
-// encoding first (the qra tool, code page to UTF-8) may make them longer, up to this.
-constexpr std::size_t NativePathSize = 4096;
-
-// Archive names separate levels with '\\'; the native system knows only '/'. False when the
-// path does not fit.
-bool ToNativePath(const char* path, char (&native)[NativePathSize]) {
-    const std::size_t length = std::strlen(path);
-    if (length >= NativePathSize) return false;
-    for (std::size_t i = 0; i <= length; ++i) native[i] = path[i] == '\\' ? '/' : path[i];
-    return true;
-}
-
-bool CreateDirectoryPosix(const char* path) {
+bool CreateDirectoryPosix(const FileSystem*, const char* path) {
     char native[NativePathSize];
     return ToNativePath(path, native) && mkdir(native, 0777) == 0;
 }
 
-bool RemoveDirectoryPosix(const char* path) {
+bool RemoveDirectoryPosix(const FileSystem*, const char* path) {
     char native[NativePathSize];
     return ToNativePath(path, native) && rmdir(native) == 0;
 }
 
-OutputFile* OpenFileForWritingPosix(const char* path) {
+OutputFile* OpenFileForWritingPosix(const FileSystem*, const char* path) {
     char native[NativePathSize];
     if (!ToNativePath(path, native)) return nullptr;
-    return OpenBufferedOutputFile(native);
+    return CreateBufferedOutputFileAt(AT_FDCWD, native, nullptr);
 }
 
-bool DeleteFilePosix(const char* path) {
-    char native[NativePathSize];
-    return ToNativePath(path, native) && unlink(native) == 0;
+std::size_t WriteFilePosix(const FileSystem*, OutputFile* file, const uint8_t* bytes,
+                           std::size_t count) {
+    return WriteBufferedOutput(file, bytes, count);
 }
 
-bool PathExistsPosix(const char* path) {
+bool CloseFilePosix(const FileSystem*, OutputFile* file) { return CloseBufferedOutputFile(file); }
+
+bool DeleteFilePosix(const FileSystem*, const char* path) {
     char native[NativePathSize];
     struct stat status;
-    return ToNativePath(path, native) && stat(native, &status) == 0;
+    return ToNativePath(path, native) && lstat(native, &status) == 0 && !S_ISDIR(status.st_mode) &&
+           unlink(native) == 0;
 }
 
-bool DirectoryExistsPosix(const char* path) {
+bool PathExistsPosix(const FileSystem*, const char* path) {
+    char native[NativePathSize];
+    struct stat status;
+    return ToNativePath(path, native) && lstat(native, &status) == 0;
+}
+
+bool DirectoryExistsPosix(const FileSystem*, const char* path) {
     char native[NativePathSize];
     struct stat status;
     return ToNativePath(path, native) && stat(native, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool RenameFilePosix(const char* from, const char* to) {
+bool RenameFilePosix(const FileSystem*, const char* from, const char* to) {
     char nativeFrom[NativePathSize];
     char nativeTo[NativePathSize];
-    struct stat status;
-    // rename() would replace `to`; the Windows call it stands for never does.
     return ToNativePath(from, nativeFrom) && ToNativePath(to, nativeTo) &&
-           stat(nativeFrom, &status) == 0 && !S_ISDIR(status.st_mode) &&
-           stat(nativeTo, &status) != 0 && std::rename(nativeFrom, nativeTo) == 0;
+           RenameWithoutReplacing(AT_FDCWD, nativeFrom, AT_FDCWD, nativeTo);
 }
 
-// The system takes names as bytes: what it sees is what was stored.
-bool NameAsSeenPosix(const char* name, char* text, std::size_t size) {
-    const std::size_t length = std::strlen(name);
-    if (length >= size) return false;
-    std::memcpy(text, name, length + 1);
-    return true;
+bool NameAsSeenPosix(const FileSystem*, const char* name, char* text, std::size_t size) {
+    return NameAsBytes(name, text, size);
 }
-
-// POSIX files have no streams: no file carries a mark and none is written.
-std::size_t ReadNoZoneMark(const char*, uint8_t*, std::size_t) { return 0; }
-
-bool WriteNoZoneMark(const char*, const uint8_t*, std::size_t) { return false; }
-
-bool DeleteNoZoneMark(const char*) { return false; }
 
 }  // namespace
 
@@ -88,8 +70,8 @@ const FileSystem PlatformFileSystem = {
     CreateDirectoryPosix,
     RemoveDirectoryPosix,
     OpenFileForWritingPosix,
-    WriteBufferedOutput,
-    CloseBufferedOutputFile,
+    WriteFilePosix,
+    CloseFilePosix,
     DeleteFilePosix,
     PathExistsPosix,
     DirectoryExistsPosix,
@@ -99,4 +81,5 @@ const FileSystem PlatformFileSystem = {
     ReadNoZoneMark,
     WriteNoZoneMark,
     DeleteNoZoneMark,
+    nullptr,
 };

@@ -108,14 +108,14 @@ Status MakeOutputFolder(const char* path, CreatedItemList* list, const FileSyste
     for (std::size_t i = 0; i < levels.count; ++i) {
         CopyPrefix(path, levels.ends[i], level);
         // A file of that name is no folder to go into: creating it fails and says so.
-        if (fileSystem->directoryExists(level)) continue;
-        if (!fileSystem->createDirectory(level)) {
+        if (fileSystem->directoryExists(fileSystem, level)) continue;
+        if (!fileSystem->createDirectory(fileSystem, level)) {
             CopyPrefix(path, levels.ends[i], failedLevel);
             return ErrorCannotCreateFile;
         }
         const Status recorded = RecordCreatedItem(list, level, true);
         if (recorded != StatusOk) {
-            fileSystem->removeDirectory(level);
+            fileSystem->removeDirectory(fileSystem, level);
             return recorded;
         }
     }

@@ -20,7 +20,8 @@ void SetSizeByte(ExtractionPipeline* pipeline, uint8_t byte) {
 
 // A run of content bytes, none beyond the end of the current file.
 void WriteContentBytes(const uint8_t* bytes, std::size_t count, ExtractionPipeline* pipeline) {
-    const std::size_t written = pipeline->fileSystem->writeFile(pipeline->outputFile, bytes, count);
+    const std::size_t written =
+        pipeline->fileSystem->writeFile(pipeline->fileSystem, pipeline->outputFile, bytes, count);
     pipeline->written += written;
     if (written != count) {
         FailPipeline(pipeline, ErrorCannotCreateFile, pipeline->outputPath);
@@ -31,7 +32,7 @@ void WriteContentBytes(const uint8_t* bytes, std::size_t count, ExtractionPipeli
     pipeline->outputFile = nullptr;
     pipeline->headerMode = true;
     // Buffered bytes reach the disk only now: a full disk shows here.
-    if (!pipeline->fileSystem->closeFile(file)) {
+    if (!pipeline->fileSystem->closeFile(pipeline->fileSystem, file)) {
         FailPipeline(pipeline, ErrorCannotCreateFile, pipeline->outputPath);
         return;
     }
@@ -48,14 +49,14 @@ Status AnnounceItem(ExtractionPipeline* pipeline, const char* path) {
 void CreateDirectoryItem(ExtractionPipeline* pipeline, const char* path) {
     const FileSystem* fileSystem = pipeline->fileSystem;
     // A directory that was there before the run is not ours: rollback must leave it alone.
-    if (fileSystem->createDirectory(path)) {
+    if (fileSystem->createDirectory(fileSystem, path)) {
         const Status recorded = RecordCreatedItem(pipeline->createdItems, path, true);
         if (recorded != StatusOk) {
-            fileSystem->removeDirectory(path);
+            fileSystem->removeDirectory(fileSystem, path);
             FailPipeline(pipeline, recorded, path);
             return;
         }
-    } else if (!fileSystem->directoryExists(path)) {
+    } else if (!fileSystem->directoryExists(fileSystem, path)) {
         // Not made and no folder there (a full disk, no permission, a file of the user's in
         // its place): an empty folder of the archive would be missing without a word.
         FailPipeline(pipeline, ErrorCannotCreateFile, path);
@@ -70,7 +71,7 @@ constexpr std::size_t SeenTextSize = 4 * NameFieldSize;
 // The name or path as the file system will see it; false when its bytes do not convert.
 bool NameAsSeen(const FileSystem* fileSystem, const char* name, char (&text)[SeenTextSize]) {
     if (fileSystem->nameAsSeen != nullptr) {
-        return fileSystem->nameAsSeen(name, text, sizeof text);
+        return fileSystem->nameAsSeen(fileSystem, name, text, sizeof text);
     }
     const std::size_t length = std::strlen(name);
     if (length >= sizeof text) return false;
@@ -109,21 +110,21 @@ void CreateFileItem(ExtractionPipeline* pipeline, const char* path, bool nameRes
         FailPipeline(pipeline, ErrorCannotCreateFile, chosenPath);
         return;
     }
-    OutputFile* file = fileSystem->openFileForWriting(chosenPath);
+    OutputFile* file = fileSystem->openFileForWriting(fileSystem, chosenPath);
     if (file == nullptr) {
         FailPipeline(pipeline, ErrorCannotCreateFile, chosenPath);
         return;
     }
     const Status recorded = RecordCreatedItem(pipeline->createdItems, chosenPath, false);
     if (recorded != StatusOk) {
-        fileSystem->closeFile(file);
-        fileSystem->deleteFile(chosenPath);
+        fileSystem->closeFile(fileSystem, file);
+        fileSystem->deleteFile(fileSystem, chosenPath);
         FailPipeline(pipeline, recorded, chosenPath);
         return;
     }
     pipeline->headerCount = 0;
     if (pipeline->recordSize == 0) {
-        if (!fileSystem->closeFile(file)) {
+        if (!fileSystem->closeFile(fileSystem, file)) {
             FailPipeline(pipeline, ErrorCannotCreateFile, chosenPath);
             return;
         }
@@ -223,7 +224,7 @@ void CloseUnfinishedOutputFile(ExtractionPipeline* pipeline) {
     if (pipeline->outputFile == nullptr) return;
     OutputFile* file = pipeline->outputFile;
     pipeline->outputFile = nullptr;
-    if (!pipeline->fileSystem->closeFile(file)) {
+    if (!pipeline->fileSystem->closeFile(pipeline->fileSystem, file)) {
         FailPipeline(pipeline, ErrorCannotCreateFile, pipeline->outputPath);
         return;
     }

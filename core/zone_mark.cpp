@@ -5,7 +5,8 @@
 namespace {
 
 bool ReadMarkOf(const FileSystem* fileSystem, const char* path, ZoneMark* mark) {
-    const std::size_t size = fileSystem->readZoneMark(path, mark->bytes, sizeof mark->bytes);
+    const std::size_t size =
+        fileSystem->readZoneMark(fileSystem, path, mark->bytes, sizeof mark->bytes);
     mark->size = size <= sizeof mark->bytes ? size : 0;
     return mark->size != 0;
 }
@@ -39,7 +40,7 @@ void MarkCreatedFile(const FileSystem* fileSystem, const ZoneMark* mark, Created
     CreatedItem* item = CreatedFileAt(list, path);
     if (item == nullptr) return;  // not ours to mark
     item->zoneMarked = true;      // whatever part of it reaches the disk, rollback removes
-    if (!fileSystem->writeZoneMark(path, mark->bytes, mark->size)) {
-        fileSystem->deleteZoneMark(path);  // never half a mark
+    if (!fileSystem->writeZoneMark(fileSystem, path, mark->bytes, mark->size)) {
+        fileSystem->deleteZoneMark(fileSystem, path);  // never half a mark
     }
 }

@@ -53,10 +53,11 @@ Status OnCollision(const DecodeJob& job, const CollisionFields& collision) {
 
 // A folder named in the dialog that does not exist yet is made now that the passphrase has
 // been accepted, each new level on the run's list: a failed or cancelled run removes it.
-Status MakeFolderForOutput(DecodeJob* job, const char* outputDirectory, CreatedItemList* created) {
+Status MakeFolderForOutput(DecodeJob* job, const char* outputDirectory, CreatedItemList* created,
+                           const FileSystem* fileSystem) {
     char failedLevel[PathBufferSize] = {};
-    const Status status = MakeOutputFolder(outputDirectory, created, &PlatformFileSystem,
-                                           failedLevel, AnsiCharacterLength);
+    const Status status =
+        MakeOutputFolder(outputDirectory, created, fileSystem, failedLevel, AnsiCharacterLength);
     if (status == ErrorCannotCreateFile) {
         StatusEvent event{};
         event.kind = EventError;
@@ -115,15 +116,20 @@ Status RunDecode(HWND progressWindow, void* context) {
     status = AskPassphrase(progressWindow, &trailer, &keySchedule, outputDirectory);
     if (status == StatusOk) {
         CreatedItemList created = {nullptr};
-        status = MakeFolderForOutput(job, outputDirectory, &created);
+        // The run's folders are held from the start: nothing put in their place is written to.
+        FileSystem* fileSystem = OpenConfinedFileSystem(outputDirectory);
+        status = fileSystem != nullptr
+                     ? MakeFolderForOutput(job, outputDirectory, &created, fileSystem)
+                     : ErrorOutOfMemory;
         if (status == StatusOk) {
             // A decoder's own mark stands in for a data file that has none.
             char executable[PathBufferSize + 1] = {};
             GetModuleFileNameA(nullptr, executable, sizeof executable);
             status = RunExtraction(&trailer, keySchedule, &created, archivePath, outputDirectory,
-                                   HandleStatusEvent, job, &PlatformFileSystem, executable);
+                                   HandleStatusEvent, job, fileSystem, executable);
         }
-        SettleCreatedItems(status, &created);
+        if (fileSystem != nullptr) SettleCreatedItems(status, &created, fileSystem);
+        CloseConfinedFileSystem(fileSystem);
     }
     // Wiped and freed on every path; null after a cancelled or failed dialog.
     ReleaseKeySchedule(keySchedule);

@@ -10,7 +10,8 @@
 bool PathNamesDevice(const char* path) {
     char seen[4 * PathBufferSize];
     const bool device =
-        !PlatformFileSystem.nameAsSeen(path, seen, sizeof seen) || LastComponentNamesDevice(seen);
+        !PlatformFileSystem.nameAsSeen(&PlatformFileSystem, path, seen, sizeof seen) ||
+        LastComponentNamesDevice(seen);
     SecureWipe(seen, sizeof seen);
     return device;
 }

@@ -8,17 +8,61 @@
 #include "base/secure_wipe.h"
 #include "core/buffered_output_file.h"
 #include "core/file_system.h"
+#include "win32/new_output_file.h"
+#include "win32/run_folders.h"
 #include "win32/windows_family.h"
+
+// The stream opens the file again by its path; the pin keeps that path on this very file, and
+// the pin's own open never follows a link (NT; 95, 98 and Me have none).
+OutputFile* CreateNewOutputFile(const char* path, HANDLE* pin) {
+    const DWORD flags = IsWindowsNt() ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT
+                                      : FILE_ATTRIBUTE_NORMAL;
+    *pin = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                       flags, nullptr);
+    if (*pin == INVALID_HANDLE_VALUE) return nullptr;
+    OutputFile* file = AdoptOutputStream(std::fopen(path, "wb"));
+    if (file == nullptr) {
+        CloseHandle(*pin);
+        *pin = INVALID_HANDLE_VALUE;
+        DeleteFileA(path);  // made by this call: no file is left that nobody recorded
+    }
+    return file;
+}
 
 namespace {
 
-bool CreateDirectoryWin32(const char* path) { return CreateDirectoryA(path, nullptr) != FALSE; }
+OutputFile* OpenFileForWritingWin32(const FileSystem* self, const char* path) {
+    if (!ReadyToChange(self, path)) return nullptr;
+    HANDLE* runPin = FilePin(self);
+    HANDLE pin;
+    OutputFile* file = CreateNewOutputFile(path, runPin != nullptr ? runPin : &pin);
+    if (file != nullptr && runPin == nullptr) CloseHandle(pin);
+    return file;
+}
 
-bool RemoveDirectoryWin32(const char* path) { return RemoveDirectoryA(path) != FALSE; }
+std::size_t WriteFileWin32(const FileSystem*, OutputFile* file, const uint8_t* bytes,
+                           std::size_t count) {
+    return WriteBufferedOutput(file, bytes, count);
+}
+
+bool CloseFileWin32(const FileSystem*, OutputFile* file) { return CloseBufferedOutputFile(file); }
+
+bool CreateDirectoryWin32(const FileSystem* self, const char* path) {
+    if (!ReadyToChange(self, path) || CreateDirectoryA(path, nullptr) == FALSE) return false;
+    HoldFolder(self, path);  // a link put in its place later is never entered
+    return true;
+}
+
+bool RemoveDirectoryWin32(const FileSystem* self, const char* path) {
+    if (!ReadyToChange(self, path)) return false;
+    ReleaseFolder(self, path);  // its own hold would keep it
+    return RemoveDirectoryA(path) != FALSE;
+}
 
 // A read-only file goes too, as it does on POSIX: the only ones the core deletes are its own
 // and the moved-aside copies of files the user agreed to replace.
-bool DeleteFileWin32(const char* path) {
+bool DeleteFileWin32(const FileSystem* self, const char* path) {
+    if (!ReadyToChange(self, path)) return false;
     if (DeleteFileA(path) != FALSE) return true;
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
@@ -34,16 +78,19 @@ bool DeleteFileWin32(const char* path) {
     return false;
 }
 
-bool PathExistsWin32(const char* path) {
+bool PathExistsWin32(const FileSystem*, const char* path) {
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool DirectoryExistsWin32(const char* path) {
+// A run's folder is held from this first look on; a junction there is none of its folders.
+bool DirectoryExistsWin32(const FileSystem* self, const char* path) {
     const DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           HoldFolder(self, path);
 }
 
-bool RenameFileWin32(const char* from, const char* to) {
+bool RenameFileWin32(const FileSystem* self, const char* from, const char* to) {
+    if (!ReadyToChange(self, from) || !ReadyToChange(self, to)) return false;
     const DWORD attributes = GetFileAttributesA(from);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return false;
@@ -83,7 +130,7 @@ bool AppendUtf8(uint32_t code, char* text, std::size_t size, std::size_t* length
 // replacing what is not a whole character (a lone lead byte of a double-byte code page): the
 // name is checked as that text, and a name that does not convert strictly is refused. A system that
 // ignores MB_ERR_INVALID_CHARS converts as its file calls do, so the text checked is still theirs.
-bool NameAsSeenWin32(const char* name, char* text, std::size_t size) {
+bool NameAsSeenWin32(const FileSystem*, const char* name, char* text, std::size_t size) {
     const int length = lstrlenA(name);
     if (length == 0) {
         if (size == 0) return false;
@@ -127,7 +174,8 @@ bool ZoneStreamName(const char* path, char (&stream)[PathBufferSize]) {
 }
 
 // Through the C runtime, like the output files: no calls beyond those the program imports.
-std::size_t ReadZoneMarkWin32(const char* path, uint8_t* buffer, std::size_t capacity) {
+std::size_t ReadZoneMarkWin32(const FileSystem*, const char* path, uint8_t* buffer,
+                              std::size_t capacity) {
     char stream[PathBufferSize];
     if (!ZoneStreamName(path, stream)) return 0;
     std::FILE* file = std::fopen(stream, "rb");
@@ -144,7 +192,8 @@ std::size_t ReadZoneMarkWin32(const char* path, uint8_t* buffer, std::size_t cap
     return size;
 }
 
-bool WriteZoneMarkWin32(const char* path, const uint8_t* bytes, std::size_t count) {
+bool WriteZoneMarkWin32(const FileSystem*, const char* path, const uint8_t* bytes,
+                        std::size_t count) {
     char stream[PathBufferSize];
     if (!ZoneStreamName(path, stream)) return false;
     std::FILE* file = std::fopen(stream, "wb");
@@ -156,7 +205,7 @@ bool WriteZoneMarkWin32(const char* path, const uint8_t* bytes, std::size_t coun
     return written && flushed && closed;
 }
 
-bool DeleteZoneMarkWin32(const char* path) {
+bool DeleteZoneMarkWin32(const FileSystem*, const char* path) {
     char stream[PathBufferSize];
     return ZoneStreamName(path, stream) && DeleteFileA(stream) != FALSE;
 }
@@ -167,9 +216,9 @@ bool DeleteZoneMarkWin32(const char* path) {
 const FileSystem PlatformFileSystem = {
     CreateDirectoryWin32,
     RemoveDirectoryWin32,
-    OpenBufferedOutputFile,
-    WriteBufferedOutput,
-    CloseBufferedOutputFile,
+    OpenFileForWritingWin32,
+    WriteFileWin32,
+    CloseFileWin32,
     DeleteFileWin32,
     PathExistsWin32,
     DirectoryExistsWin32,
@@ -179,4 +228,5 @@ const FileSystem PlatformFileSystem = {
     ReadZoneMarkWin32,
     WriteZoneMarkWin32,
     DeleteZoneMarkWin32,
+    nullptr,
 };

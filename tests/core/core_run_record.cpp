@@ -21,7 +21,7 @@ Status Answer(const StatusEvent* event, RunContext* context) {
     const char* proposed = event->collision.proposedPath;
     std::snprintf(event->collision.chosenPath, PathBufferSize, "%s", proposed);
     const FileSystem* fileSystem = event->collision.fileSystem;
-    if (!fileSystem->pathExists(proposed)) return 0;
+    if (!fileSystem->pathExists(fileSystem, proposed)) return 0;
     if (!settings.overwrite) return ErrorUserAbort;  // the user keeps the file: nothing is written
     const Status moved = MoveAsideExistingFile(event->collision.createdItems, proposed, fileSystem);
     return moved == StatusOk ? 0 : ErrorUserAbort;  // "cannot replace", shown by the handler
@@ -66,8 +66,7 @@ CoreRunRecord RunLikeTheProgram(const CoreRunSettings& settings) {
         RunExtraction(&trailer, key, &created, archivePath, settings.outputDirectory.c_str(),
                       Handle, &context, settings.fileSystem);
     ReleaseKeySchedule(key);
-    // Rollback goes to the real disk: what failed during the run need not fail now.
-    SettleCreatedItems(run.status, &created);
+    SettleCreatedItems(run.status, &created, settings.settleFileSystem);
     run.outcome = run.status != 0 ? RunOutcome::Failed : RunOutcome::Extracted;
     return run;
 }

@@ -22,6 +22,9 @@ struct CoreRunSettings {
     // given instead (a cancel, say).
     std::function<Status(const StatusEvent&, int eventNumber)> interrupt;
     const FileSystem* fileSystem = &PlatformFileSystem;
+    // Where the run is settled (rolled back or dropped): the real disk unless the test says,
+    // so that what failed during the run need not fail now.
+    const FileSystem* settleFileSystem = &PlatformFileSystem;
 };
 
 enum class RunOutcome {

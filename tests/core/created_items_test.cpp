@@ -63,13 +63,13 @@ namespace {
 
 // Records the order of removals, then does them.
 std::vector<std::string> Removals;
-bool LoggedRemoveDirectory(const char* path) {
+bool LoggedRemoveDirectory(const FileSystem*, const char* path) {
     Removals.push_back(std::string("rmdir ") + path);
-    return PlatformFileSystem.removeDirectory(path);
+    return PlatformFileSystem.removeDirectory(&PlatformFileSystem, path);
 }
-bool LoggedDeleteFile(const char* path) {
+bool LoggedDeleteFile(const FileSystem*, const char* path) {
     Removals.push_back(std::string("delete ") + path);
-    return PlatformFileSystem.deleteFile(path);
+    return PlatformFileSystem.deleteFile(&PlatformFileSystem, path);
 }
 FileSystem LoggingFileSystem() {
     FileSystem fileSystem = PlatformFileSystem;

@@ -120,7 +120,8 @@ ManualPipeline::ManualPipeline(const std::string& archivePath, const ArchiveTrai
 }
 
 ManualPipeline::~ManualPipeline() {
-    if (pipeline.outputFile != nullptr) PlatformFileSystem.closeFile(pipeline.outputFile);
+    if (pipeline.outputFile != nullptr)
+        PlatformFileSystem.closeFile(&PlatformFileSystem, pipeline.outputFile);
     if (pipeline.archiveFile != nullptr) std::fclose(pipeline.archiveFile);
     RollBackCreatedItems(&created_);
 }

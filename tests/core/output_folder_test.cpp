@@ -155,7 +155,7 @@ TEST_F(CanMakeFolderTest, RefusesAPathOfTheSystemsLimitOrLonger) {
 
 std::string failingLevel;
 
-bool CreateOnDisk(const char* path) {
+bool CreateOnDisk(const FileSystem*, const char* path) {
     const std::string p = path;
     if (p == failingLevel || diskFolders.count(p) != 0 || diskFiles.count(p) != 0) return false;
     const std::size_t parentEnd = p.find_last_of("\\/");
@@ -165,17 +165,17 @@ bool CreateOnDisk(const char* path) {
     diskFolders.insert(p);
     return true;
 }
-bool RemoveFromDisk(const char* path) { return diskFolders.erase(path) != 0; }
-bool ExistsOnDisk(const char* path) {
+bool RemoveFromDisk(const FileSystem*, const char* path) { return diskFolders.erase(path) != 0; }
+bool ExistsOnDisk(const FileSystem*, const char* path) {
     return diskFolders.count(path) != 0 || diskFiles.count(path) != 0;
 }
-bool DirectoryOnDisk(const char* path) { return diskFolders.count(path) != 0; }
-bool DeleteFromDisk(const char* path) { return diskFiles.erase(path) != 0; }
+bool DirectoryOnDisk(const FileSystem*, const char* path) { return diskFolders.count(path) != 0; }
+bool DeleteFromDisk(const FileSystem*, const char* path) { return diskFiles.erase(path) != 0; }
 
 // Folders only: no file is opened, written or marked.
 const FileSystem FakeDisk = {CreateOnDisk,   RemoveFromDisk, nullptr,         nullptr, nullptr,
                              DeleteFromDisk, ExistsOnDisk,   DirectoryOnDisk, nullptr, nullptr,
-                             false,          nullptr,        nullptr,         nullptr};
+                             false,          nullptr,        nullptr,         nullptr, nullptr};
 
 std::vector<std::string> ListPaths(const CreatedItemList& list) {
     std::vector<std::string> paths;

@@ -134,7 +134,7 @@ TEST_F(InflateTest, LastOutputBufferFullWhenTheStreamEnds) {
         const Bytes content = Periodic(payloadSize - 14);
         ASSERT_EQ(Extract(FileRecord("f.bin", content)), StatusOk) << payloadSize;
         EXPECT_EQ(ReadFileBytes(file), content) << payloadSize;
-        DropCreatedItems(&created);
+        RollBackCreatedItems(&created);  // the next round creates the file anew
     }
 }
 
@@ -288,7 +288,7 @@ TEST_F(InflateTest, CheckValueThatDoesNotMatchKeepsBackTheLastPiece) {
             const Bytes written = ReadFileBytes(file);
             EXPECT_EQ(written, Bytes(content.begin(), content.begin() + (lastPiece - header)))
                 << what;
-            DropCreatedItems(&created);
+            RollBackCreatedItems(&created);  // the next round creates the file anew
         }
     }
 }
@@ -304,7 +304,7 @@ TEST_F(InflateTest, DataEndingInsideTheCheckValueIsDamagedWithAllOutputHandedOn)
         archive.dataLength = stream.size() - missing;
         EXPECT_EQ(ExtractArchive(archive), ErrorDamagedArchive) << missing;
         EXPECT_EQ(ReadFileBytes(file), content) << missing;
-        DropCreatedItems(&created);
+        RollBackCreatedItems(&created);  // the next round creates the file anew
     }
 }
 

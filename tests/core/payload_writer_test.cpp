@@ -97,7 +97,7 @@ TEST_F(WriterTest, DirectoryThatExistedBeforeIsNotRecordedButWhatGoesInItIs) {
     EXPECT_EQ(ListTree(output), std::vector<std::string>{"mine/"});  // still the user's, empty
 }
 
-bool NeverCreated(const char*) { return false; }
+bool NeverCreated(const FileSystem*, const char*) { return false; }
 
 TEST_F(WriterTest, DirectoryThatCannotBeMadeAndIsNotThereFailsTheRun) {
     FileSystem noNewFolders = PlatformFileSystem;
@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
 // below are refused before they reach it.
 unsigned TheNameCodePage = 1252;
 
-bool NameInCodePage(const char* name, char* text, std::size_t size) {
+bool NameInCodePage(const FileSystem*, const char* name, char* text, std::size_t size) {
     std::string utf8;
     if (!CodePageToUtf8(name, TheNameCodePage, &utf8) || utf8.size() >= size) return false;
     std::memcpy(text, utf8.c_str(), utf8.size() + 1);

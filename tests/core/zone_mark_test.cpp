@@ -223,7 +223,8 @@ class PlatformZoneMarkTest : public testing::Test {
     }
 
     std::size_t Read(const std::string& path, uint8_t (&buffer)[ZoneMarkCapacity]) {
-        return PlatformFileSystem.readZoneMark(path.c_str(), buffer, sizeof buffer);
+        return PlatformFileSystem.readZoneMark(&PlatformFileSystem, path.c_str(), buffer,
+                                               sizeof buffer);
     }
 };
 
@@ -232,12 +233,13 @@ TEST_F(PlatformZoneMarkTest, WritesReadsAndDeletesTheStream) {
     WriteFileBytes(path, ToBytes("content"));
     uint8_t buffer[ZoneMarkCapacity] = {};
     EXPECT_EQ(Read(path, buffer), 0u);
-    ASSERT_TRUE(PlatformFileSystem.writeZoneMark(
-        path.c_str(), reinterpret_cast<const uint8_t*>(Internet.data()), Internet.size()));
+    ASSERT_TRUE(PlatformFileSystem.writeZoneMark(&PlatformFileSystem, path.c_str(),
+                                                 reinterpret_cast<const uint8_t*>(Internet.data()),
+                                                 Internet.size()));
     ASSERT_EQ(Read(path, buffer), Internet.size());
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), Internet.size()), Internet);
     EXPECT_EQ(ReadFileBytes(path), ToBytes("content"));  // the file itself is untouched
-    EXPECT_TRUE(PlatformFileSystem.deleteZoneMark(path.c_str()));
+    EXPECT_TRUE(PlatformFileSystem.deleteZoneMark(&PlatformFileSystem, path.c_str()));
     EXPECT_EQ(Read(path, buffer), 0u);
     EXPECT_TRUE(PathExists(path));
 }
@@ -246,8 +248,9 @@ TEST_F(PlatformZoneMarkTest, LargerMarkIsReportedLargerAndNotRead) {
     const std::string path = temp / "big";
     WriteFileBytes(path, ToBytes("x"));
     const std::string big(ZoneMarkCapacity + 1, 'b');
-    ASSERT_TRUE(PlatformFileSystem.writeZoneMark(
-        path.c_str(), reinterpret_cast<const uint8_t*>(big.data()), big.size()));
+    ASSERT_TRUE(PlatformFileSystem.writeZoneMark(&PlatformFileSystem, path.c_str(),
+                                                 reinterpret_cast<const uint8_t*>(big.data()),
+                                                 big.size()));
     uint8_t buffer[ZoneMarkCapacity] = {};
     EXPECT_GT(Read(path, buffer), ZoneMarkCapacity);
     EXPECT_EQ(buffer[0], 0);
@@ -259,11 +262,13 @@ TEST_F(PlatformZoneMarkTest, StreamNameBeyond259CharactersIsRefusedQuietly) {
     const std::string tooLong = FileOfLength(260 - suffixLength);
     const uint8_t mark[] = {'m'};
     uint8_t buffer[ZoneMarkCapacity] = {};
-    EXPECT_TRUE(PlatformFileSystem.writeZoneMark(fits.c_str(), mark, sizeof mark));
+    EXPECT_TRUE(
+        PlatformFileSystem.writeZoneMark(&PlatformFileSystem, fits.c_str(), mark, sizeof mark));
     EXPECT_EQ(Read(fits, buffer), 1u);
-    EXPECT_FALSE(PlatformFileSystem.writeZoneMark(tooLong.c_str(), mark, sizeof mark));
+    EXPECT_FALSE(
+        PlatformFileSystem.writeZoneMark(&PlatformFileSystem, tooLong.c_str(), mark, sizeof mark));
     EXPECT_EQ(Read(tooLong, buffer), 0u);
-    EXPECT_FALSE(PlatformFileSystem.deleteZoneMark(tooLong.c_str()));
+    EXPECT_FALSE(PlatformFileSystem.deleteZoneMark(&PlatformFileSystem, tooLong.c_str()));
     // Nothing but the two files and the one mark: no cut-off name was written.
     EXPECT_EQ(ListTree(temp.path()).size(), 3u);
 }

@@ -30,6 +30,11 @@ std::string MarkKey(const char* path) {
     return key;
 }
 
+// The disk the failing one stands in front of: the platform's, or a run's confined disk.
+const FileSystem* Inner(const FileSystem* self) {
+    return static_cast<const FileSystem*>(self->context);
+}
+
 void CountInjected() {
     ++TheCounts.injected;
     ++InjectedEver;
@@ -43,19 +48,20 @@ bool Fails(DiskCall kind) {
     return fails;
 }
 
-bool FailingCreateDirectory(const char* path) {
-    return !Fails(DiskCreateDirectory) && PlatformFileSystem.createDirectory(path);
+bool FailingCreateDirectory(const FileSystem* self, const char* path) {
+    return !Fails(DiskCreateDirectory) && Inner(self)->createDirectory(Inner(self), path);
 }
 
-bool FailingRemoveDirectory(const char* path) {
-    return !Fails(DiskRemoveDirectory) && PlatformFileSystem.removeDirectory(path);
+bool FailingRemoveDirectory(const FileSystem* self, const char* path) {
+    return !Fails(DiskRemoveDirectory) && Inner(self)->removeDirectory(Inner(self), path);
 }
 
-OutputFile* FailingOpenFile(const char* path) {
-    return Fails(DiskOpenFile) ? nullptr : PlatformFileSystem.openFileForWriting(path);
+OutputFile* FailingOpenFile(const FileSystem* self, const char* path) {
+    return Fails(DiskOpenFile) ? nullptr : Inner(self)->openFileForWriting(Inner(self), path);
 }
 
-std::size_t FailingWriteFile(OutputFile* file, const uint8_t* bytes, std::size_t count) {
+std::size_t FailingWriteFile(const FileSystem* self, OutputFile* file, const uint8_t* bytes,
+                             std::size_t count) {
     if (Fails(DiskWriteFile)) return 0;
     std::size_t fits = count;
     if (ThePlan.failBytesFrom >= 0) {
@@ -65,28 +71,32 @@ std::size_t FailingWriteFile(OutputFile* file, const uint8_t* bytes, std::size_t
             CountInjected();
         }
     }
-    const std::size_t written = PlatformFileSystem.writeFile(file, bytes, fits);
+    const std::size_t written = Inner(self)->writeFile(Inner(self), file, bytes, fits);
     TheCounts.bytesWritten += static_cast<long>(written);
     return written;
 }
 
-bool FailingCloseFile(OutputFile* file) {
+bool FailingCloseFile(const FileSystem* self, OutputFile* file) {
     const bool fails = Fails(DiskCloseFile);
-    return PlatformFileSystem.closeFile(file) && !fails;  // closed either way
+    return Inner(self)->closeFile(Inner(self), file) && !fails;  // closed either way
 }
 
-bool FailingDeleteFile(const char* path) {
-    if (Fails(DiskDeleteFile) || !PlatformFileSystem.deleteFile(path)) return false;
+bool FailingDeleteFile(const FileSystem* self, const char* path) {
+    if (Fails(DiskDeleteFile) || !Inner(self)->deleteFile(Inner(self), path)) return false;
     if (ThePlan.marksFollowFiles) TheMarks.erase(MarkKey(path));
     return true;
 }
 
-bool PathExistsAsItIs(const char* path) { return PlatformFileSystem.pathExists(path); }
+bool PathExistsAsItIs(const FileSystem* self, const char* path) {
+    return Inner(self)->pathExists(Inner(self), path);
+}
 
-bool DirectoryExistsAsItIs(const char* path) { return PlatformFileSystem.directoryExists(path); }
+bool DirectoryExistsAsItIs(const FileSystem* self, const char* path) {
+    return Inner(self)->directoryExists(Inner(self), path);
+}
 
-bool FailingRenameFile(const char* from, const char* to) {
-    if (Fails(DiskRenameFile) || !PlatformFileSystem.renameFile(from, to)) return false;
+bool FailingRenameFile(const FileSystem* self, const char* from, const char* to) {
+    if (Fails(DiskRenameFile) || !Inner(self)->renameFile(Inner(self), from, to)) return false;
     if (!ThePlan.marksFollowFiles) return true;
     const auto mark = TheMarks.find(MarkKey(from));
     if (mark == TheMarks.end()) {
@@ -99,22 +109,24 @@ bool FailingRenameFile(const char* from, const char* to) {
 }
 
 // A mark needs its file, as a stream does.
-std::size_t ReadZoneMarkKept(const char* path, uint8_t* buffer, std::size_t capacity) {
+std::size_t ReadZoneMarkKept(const FileSystem* self, const char* path, uint8_t* buffer,
+                             std::size_t capacity) {
     const auto mark = TheMarks.find(MarkKey(path));
-    if (mark == TheMarks.end() || !PlatformFileSystem.pathExists(path)) return 0;
+    if (mark == TheMarks.end() || !Inner(self)->pathExists(Inner(self), path)) return 0;
     const std::string& bytes = mark->second;
     if (bytes.size() <= capacity) std::memcpy(buffer, bytes.data(), bytes.size());
     return bytes.size();
 }
 
-bool FailingWriteZoneMark(const char* path, const uint8_t* bytes, std::size_t count) {
-    if (!PlatformFileSystem.pathExists(path)) return false;
+bool FailingWriteZoneMark(const FileSystem* self, const char* path, const uint8_t* bytes,
+                          std::size_t count) {
+    if (!Inner(self)->pathExists(Inner(self), path)) return false;
     const bool fails = Fails(DiskWriteZoneMark);
     TheMarks[MarkKey(path)].assign(reinterpret_cast<const char*>(bytes), fails ? count / 2 : count);
     return !fails;
 }
 
-bool FailingDeleteZoneMark(const char* path) {
+bool FailingDeleteZoneMark(const FileSystem*, const char* path) {
     return !Fails(DiskDeleteZoneMark) && TheMarks.erase(MarkKey(path)) != 0;
 }
 
@@ -137,19 +149,35 @@ const std::map<std::string, std::string>& ZoneMarks() { return TheMarks; }
 
 void ClearZoneMarks() { TheMarks.clear(); }
 
-const FileSystem FailingDisk = {
-    FailingCreateDirectory,
-    FailingRemoveDirectory,
-    FailingOpenFile,
-    FailingWriteFile,
-    FailingCloseFile,
-    FailingDeleteFile,
-    PathExistsAsItIs,
-    DirectoryExistsAsItIs,
-    FailingRenameFile,
-    PlatformFileSystem.nameAsSeen,
-    PlatformFileSystem.reservesDeviceNames,
-    ReadZoneMarkKept,
-    FailingWriteZoneMark,
-    FailingDeleteZoneMark,
-};
+bool NameAsSeenBehind(const FileSystem* self, const char* name, char* text, std::size_t size) {
+    const FileSystem* inner = Inner(self);
+    if (inner->nameAsSeen == nullptr) {
+        const std::size_t length = std::strlen(name);
+        if (length >= size) return false;
+        std::memcpy(text, name, length + 1);
+        return true;
+    }
+    return inner->nameAsSeen(inner, name, text, size);
+}
+
+FileSystem FailingDiskOver(const FileSystem* inner) {
+    return FileSystem{
+        FailingCreateDirectory,
+        FailingRemoveDirectory,
+        FailingOpenFile,
+        FailingWriteFile,
+        FailingCloseFile,
+        FailingDeleteFile,
+        PathExistsAsItIs,
+        DirectoryExistsAsItIs,
+        FailingRenameFile,
+        inner->nameAsSeen != nullptr ? NameAsSeenBehind : nullptr,
+        inner->reservesDeviceNames,
+        ReadZoneMarkKept,
+        FailingWriteZoneMark,
+        FailingDeleteZoneMark,
+        const_cast<FileSystem*>(inner),
+    };
+}
+
+const FileSystem FailingDisk = FailingDiskOver(&PlatformFileSystem);

@@ -2,8 +2,8 @@
 
 // The platform's disk with calls that fail on demand: the one failing disk of the tests and
 // the fuzz targets. A plan says which calls fail; the counts say what was asked and what was
-// made to fail, so a table of faults can show that its faults fired. One plan at a time: the
-// table's functions carry no context.
+// made to fail, so a table of faults can show that its faults fired. One plan at a time, for
+// every failing disk.
 
 #include <cstdint>
 #include <map>
@@ -62,4 +62,9 @@ void GiveZoneMark(const std::string& path, const std::string& bytes);
 const std::map<std::string, std::string>& ZoneMarks();
 void ClearZoneMarks();
 
+// The failing disk in front of `inner` (the platform's table, or a run's confined disk), which
+// must outlive it.
+FileSystem FailingDiskOver(const FileSystem* inner);
+
+// The failing disk in front of the platform's table.
 extern const FileSystem FailingDisk;

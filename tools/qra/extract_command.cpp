@@ -39,22 +39,24 @@ namespace {
 uint8_t discardedFile;
 uint64_t discardedBytes;  // written to the file opened last: its size, for list -l
 uint64_t discardedTotal;  // written to every file: the bytes of test's summary
-bool PretendCreateDirectory(const char*) { return true; }
-bool PretendRemove(const char*) { return true; }
-OutputFile* PretendOpen(const char*) {
+bool PretendCreateDirectory(const FileSystem*, const char*) { return true; }
+bool PretendRemove(const FileSystem*, const char*) { return true; }
+OutputFile* PretendOpen(const FileSystem*, const char*) {
     discardedBytes = 0;
     return reinterpret_cast<OutputFile*>(&discardedFile);
 }
-std::size_t PretendWrite(OutputFile*, const uint8_t*, std::size_t count) {
+std::size_t PretendWrite(const FileSystem*, OutputFile*, const uint8_t*, std::size_t count) {
     discardedBytes += count;
     discardedTotal += count;
     return count;
 }
-bool PretendClose(OutputFile*) { return true; }
-bool NothingExists(const char*) { return false; }
-bool PretendRename(const char*, const char*) { return true; }
-std::size_t NoMark(const char*, uint8_t*, std::size_t) { return 0; }  // nothing to pass on
-bool PretendMark(const char*, const uint8_t*, std::size_t) { return true; }
+bool PretendClose(const FileSystem*, OutputFile*) { return true; }
+bool NothingExists(const FileSystem*, const char*) { return false; }
+bool PretendRename(const FileSystem*, const char*, const char*) { return true; }
+std::size_t NoMark(const FileSystem*, const char*, uint8_t*, std::size_t) {
+    return 0;  // nothing to pass on
+}
+bool PretendMark(const FileSystem*, const char*, const uint8_t*, std::size_t) { return true; }
 
 const FileSystem DiscardingFileSystem = {PretendCreateDirectory,
                                          PretendRemove,
@@ -69,7 +71,8 @@ const FileSystem DiscardingFileSystem = {PretendCreateDirectory,
                                          false,
                                          NoMark,
                                          PretendMark,
-                                         PretendRemove};
+                                         PretendRemove,
+                                         nullptr};
 
 struct RunContext {
     const Options* options;
@@ -169,6 +172,12 @@ std::string ErrorMessage(const StatusEvent& event, unsigned codePage, bool pathT
     }
 }
 
+std::string LinkRefusal(const std::string& link) {
+    return "'" + EscapedForTerminal(link) +
+           "' is a symbolic link; nothing was extracted (links in the output folder are not "
+           "followed)";
+}
+
 double SecondsNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -212,11 +221,8 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
                 const std::string link =
                     SymbolicLinkOnPath(event->item.path, run->outputPrefixLength);
                 if (!link.empty()) {
-                    std::fprintf(stderr,
-                                 "%sqra: '%s' is a symbolic link; nothing was extracted (links "
-                                 "in the output folder are not followed)\n",
-                                 ProgressErase(&run->meter).c_str(),
-                                 EscapedForTerminal(link).c_str());
+                    std::fprintf(stderr, "%sqra: %s\n", ProgressErase(&run->meter).c_str(),
+                                 LinkRefusal(link).c_str());
                     return ErrorUserAbort;
                 }
             }
@@ -252,8 +258,8 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
             std::strncpy(event->collision.chosenPath, event->collision.proposedPath,
                          PathBufferSize - 1);
             event->collision.chosenPath[PathBufferSize - 1] = '\0';
-            if (run->writing &&
-                event->collision.fileSystem->pathExists(event->collision.proposedPath)) {
+            if (run->writing && event->collision.fileSystem->pathExists(
+                                    event->collision.fileSystem, event->collision.proposedPath)) {
                 const std::string shown =
                     Readable(event->collision.proposedPath, run->options->codePage);
                 const std::string erase = ProgressErase(&run->meter);
@@ -281,6 +287,15 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
             const bool pathTried =
                 run->writing && std::strncmp(event->error.subject, run->outputDirectory,
                                              run->outputPrefixLength) == 0;
+            // A link put in the way after the run looked is refused like one that was there.
+            const std::string link =
+                pathTried ? SymbolicLinkOnPath(event->error.subject, run->outputPrefixLength)
+                          : std::string();
+            if (!link.empty()) {
+                std::fprintf(stderr, "%sqra: %s\n", ProgressErase(&run->meter).c_str(),
+                             LinkRefusal(link).c_str());
+                return 0;
+            }
             std::fprintf(stderr, "%sqra: %s\n", ProgressErase(&run->meter).c_str(),
                          ErrorMessage(*event, run->options->codePage, pathTried, reason).c_str());
             return 0;
@@ -345,15 +360,32 @@ int RunExtract(const Options& options) {
     }
     const CancelOnSignals cancelOnSignals;
     CreatedItemList created = {nullptr};
+    // Every write of the run goes through the folders it holds from the start (the user's, and
+    // each one it makes or enters below it), never again through a path that a link could
+    // redirect meanwhile.
+    FileSystem* confined = nullptr;
+    if (writing) {
+        confined = OpenConfinedFileSystem(SystemPath(outputDirectory.c_str()).c_str());
+        if (confined == nullptr) {
+            std::fprintf(stderr, "qra: cannot open the folder '%s': %s\n",
+                         EscapedForTerminal(SystemPath(outputDirectory.c_str())).c_str(),
+                         LastSystemReason().c_str());
+            ReleaseKeySchedule(key);
+            return ExitFailure;
+        }
+    }
     // list and test see names as extract would, so they refuse what it refuses; they open
     // nothing, so device names are no matter there.
-    const FileSystem* codePageFileSystem = CodePageFileSystem(options.codePage);
+    CodePageDisk codePageDisk;
+    const FileSystem* codePageFileSystem = CodePageFileSystem(
+        options.codePage, writing ? confined : &PlatformFileSystem, &codePageDisk);
     FileSystem discarding = DiscardingFileSystem;
     discarding.nameAsSeen = codePageFileSystem->nameAsSeen;
     const FileSystem* fileSystem = writing ? codePageFileSystem : &discarding;
     if (writing && !PrepareOutputDirectory(outputDirectory, fileSystem, &created, &error)) {
         std::fprintf(stderr, "qra: %s\n", error.c_str());
         RollBackCreatedItems(&created, fileSystem);
+        CloseConfinedFileSystem(confined);
         ReleaseKeySchedule(key);
         return ExitFailure;
     }
@@ -380,6 +412,7 @@ int RunExtract(const Options& options) {
                              SecondsNow() - run.meter.startSeconds);
     }
     SettleCreatedItems(status, &created, fileSystem);
+    CloseConfinedFileSystem(confined);
     if (status != 0) {
         if (CancelSignal() != 0) {
             std::fprintf(stderr, "qra: cancelled; what the run wrote is removed\n");

@@ -25,18 +25,18 @@ bool PrepareOutputDirectory(const std::string& folder, const FileSystem* fileSys
     for (std::size_t end = FirstLevelEnd(folder); end < folder.size(); ++end) {
         if (!IsSeparator(folder[end]) || IsSeparator(folder[end - 1])) continue;
         const std::string level = folder.substr(0, end);
-        if (fileSystem->pathExists(level.c_str())) {
-            if (fileSystem->directoryExists(level.c_str())) continue;
+        if (fileSystem->pathExists(fileSystem, level.c_str())) {
+            if (fileSystem->directoryExists(fileSystem, level.c_str())) continue;
             *error = "'" + SystemPath(level.c_str()) + "' is not a folder";
             return false;
         }
-        if (!fileSystem->createDirectory(level.c_str())) {
+        if (!fileSystem->createDirectory(fileSystem, level.c_str())) {
             *error = "cannot create the folder '" + SystemPath(level.c_str()) +
                      "': " + LastSystemReason();
             return false;
         }
         if (RecordCreatedItem(created, level.c_str(), true) != StatusOk) {
-            fileSystem->removeDirectory(level.c_str());
+            fileSystem->removeDirectory(fileSystem, level.c_str());
             *error = "out of memory";
             return false;
         }
