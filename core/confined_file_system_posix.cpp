@@ -70,6 +70,9 @@ enum class Place { Outside, AtOrAbove, Below };
 struct Located {
     Place place = Place::Outside;
     std::vector<std::string> levels;  // below the anchor; the last is the item's own name
+    // How the path ends: a file's name ends without a separator, and "x/." names no new item.
+    bool endsWithSeparator = false;
+    bool endsWithDot = false;
 };
 
 // The levels of a path in the system's form; empty levels and "." are no levels.
@@ -93,6 +96,10 @@ Located Locate(const ConfinedDisk* disk, const char* path) {
         return located;
     }
     std::vector<std::string> levels = LevelsOf(native);
+    std::size_t end = std::strlen(native);
+    located.endsWithSeparator = end > 0 && native[end - 1] == '/';
+    while (end > 0 && native[end - 1] == '/') --end;
+    located.endsWithDot = end > 0 && native[end - 1] == '.' && (end == 1 || native[end - 2] == '/');
     const std::size_t anchorCount = disk->anchorLevels.size();
     for (std::size_t i = 0; i < anchorCount && i < levels.size(); ++i) {
         if (levels[i] != disk->anchorLevels[i]) return located;
@@ -108,6 +115,20 @@ Located Locate(const ConfinedDisk* disk, const char* path) {
     located.place = Place::Below;
     located.levels = std::move(levels);
     return located;
+}
+
+// A path below the anchor that names an item of its own, as a call that makes, removes or
+// renames one needs: "x/." and, for a file, "x/" name none; errno says why not.
+bool NamesItem(const Located& located, bool isFile) {
+    if (located.place != Place::Below) {
+        errno = located.place == Place::AtOrAbove ? EEXIST : EPERM;
+        return false;
+    }
+    if (located.endsWithDot || (isFile && located.endsWithSeparator)) {
+        errno = located.endsWithDot ? EINVAL : EISDIR;
+        return false;
+    }
+    return true;
 }
 
 std::string KeyOf(const std::vector<std::string>& levels, std::size_t count) {
@@ -212,10 +233,7 @@ std::string CurrentName(int folder, const char* name, const Identity& identity) 
 bool CreateDirectoryConfined(const FileSystem* self, const char* path) {
     ConfinedDisk* disk = DiskOf(self);
     const Located located = Locate(disk, path);
-    if (located.place != Place::Below) {
-        errno = located.place == Place::AtOrAbove ? EEXIST : EPERM;
-        return false;
-    }
+    if (!NamesItem(located, false)) return false;
     const int parent = ParentDescriptor(disk, located);
     if (parent < 0 || mkdirat(parent, OwnName(located), 0777) != 0) return false;
     // Held from now on: a link put in its place later is never entered.
@@ -226,7 +244,7 @@ bool CreateDirectoryConfined(const FileSystem* self, const char* path) {
 bool RemoveDirectoryConfined(const FileSystem* self, const char* path) {
     ConfinedDisk* disk = DiskOf(self);
     const Located located = Locate(disk, path);
-    if (located.place != Place::Below) return false;  // never the user's own folder
+    if (!NamesItem(located, false)) return false;  // never the user's own folder
     const int parent = ParentDescriptor(disk, located);
     if (parent < 0) return false;
     std::string name = OwnName(located);
@@ -247,10 +265,7 @@ bool RemoveDirectoryConfined(const FileSystem* self, const char* path) {
 OutputFile* OpenFileForWritingConfined(const FileSystem* self, const char* path) {
     ConfinedDisk* disk = DiskOf(self);
     const Located located = Locate(disk, path);
-    if (located.place != Place::Below) {
-        errno = EPERM;
-        return nullptr;
-    }
+    if (!NamesItem(located, true)) return nullptr;
     const int parent = ParentDescriptor(disk, located);
     if (parent < 0) return nullptr;
     struct stat status;
@@ -276,7 +291,7 @@ bool CloseFileConfined(const FileSystem*, OutputFile* file) {
 bool DeleteFileConfined(const FileSystem* self, const char* path) {
     ConfinedDisk* disk = DiskOf(self);
     const Located located = Locate(disk, path);
-    if (located.place != Place::Below) return false;
+    if (!NamesItem(located, true)) return false;
     const int parent = ParentDescriptor(disk, located);
     if (parent < 0) return false;
     const std::string key = KeyOf(located.levels, located.levels.size());
@@ -302,6 +317,10 @@ bool PathExistsConfined(const FileSystem* self, const char* path) {
     char native[NativePathSize];
     switch (located.place) {
         case Place::Below: {
+            // "x/" and "x/." are there only as a folder.
+            if (located.endsWithSeparator || located.endsWithDot) {
+                return FolderDescriptor(disk, located.levels, located.levels.size()) >= 0;
+            }
             const int parent = ParentDescriptor(disk, located);
             return parent >= 0 &&
                    fstatat(parent, OwnName(located), &status, AT_SYMLINK_NOFOLLOW) == 0;
@@ -329,7 +348,7 @@ bool RenameFileConfined(const FileSystem* self, const char* from, const char* to
     ConfinedDisk* disk = DiskOf(self);
     const Located source = Locate(disk, from);
     const Located target = Locate(disk, to);
-    if (source.place != Place::Below || target.place != Place::Below) return false;
+    if (!NamesItem(source, true) || !NamesItem(target, true)) return false;
     const int sourceFolder = ParentDescriptor(disk, source);
     const int targetFolder = ParentDescriptor(disk, target);
     const std::string sourceKey = KeyOf(source.levels, source.levels.size());

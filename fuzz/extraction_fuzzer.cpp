@@ -103,9 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     run.cancelAtEvent = settings.cancelAtEvent;
     run.outputDirectory = &scratch.output();
     run.created = &created;
-    run.fileSystem = &PlatformFileSystem;
+    // The run's own disk, as the program and qra extract through.
+    FileSystem* confined = OpenConfinedFileSystem(scratch.output().c_str());
+    Require(confined != nullptr, "the output folder cannot be opened");
+    run.fileSystem = confined;
     const Status status = RunExtraction(&trailer, FuzzKey(), &created, archivePath.c_str(),
-                                        scratch.output().c_str(), HandleFuzzEvent, &run);
+                                        scratch.output().c_str(), HandleFuzzEvent, &run, confined);
 
     PayloadModel model;
     if (status == StatusOk) {
@@ -115,5 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         model = ModelPayload(payload.data(), payload.size());
     }
     FinishFuzzRun(status, run, status == StatusOk ? &model : nullptr);
+    CloseConfinedFileSystem(confined);
     return 0;
 }

@@ -27,7 +27,7 @@ std::vector<FuzzBytes> DecodeLocationContents(const uint8_t* data, std::size_t s
 
 // --- payload writer ----------------------------------------------------------------------
 enum class CollisionAnswer : uint8_t {
-    TakeProposal = 0,  // the proposed path is written, replacing what is there
+    TakeProposal = 0,  // the proposed path is written, nothing moved: an existing file fails
     MoveAside = 1,     // an existing file is moved aside first (qra extract --overwrite)
     Refuse = 2,        // an existing item stops the run with ErrorUserAbort (qra extract)
 };

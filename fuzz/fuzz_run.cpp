@@ -60,7 +60,7 @@ Status HandleFuzzEvent(const StatusEvent* event, void* context) {
                     "a collision outside the output folder", [&] { return proposed; });
             std::snprintf(event->collision.chosenPath, PathBufferSize, "%s", proposed);
             const FileSystem* fileSystem = event->collision.fileSystem;
-            const bool exists = fileSystem->pathExists(proposed);
+            const bool exists = fileSystem->pathExists(fileSystem, proposed);
             if (exists && run->collision == CollisionAnswer::Refuse) return ErrorUserAbort;
             if (exists && run->collision == CollisionAnswer::MoveAside &&
                 MoveAsideExistingFile(event->collision.createdItems, proposed, fileSystem) !=

@@ -43,7 +43,8 @@ std::string Join(const std::vector<std::string>& levels, std::size_t count) {
 
 }  // namespace
 
-PayloadModel ModelPayload(const uint8_t* payload, std::size_t size, uint64_t diskRoom) {
+PayloadModel ModelPayload(const uint8_t* payload, std::size_t size, uint64_t diskRoom,
+                          bool replaces) {
     PayloadModel model;
     uint64_t written = 0;                       // content bytes the disk has taken so far
     std::map<std::string, unsigned> fileNames;  // file records so far, by name as stored
@@ -102,7 +103,8 @@ PayloadModel ModelPayload(const uint8_t* payload, std::size_t size, uint64_t dis
             const std::string parent = Join(levels, levels.size() - 1);
             path = Join(levels, levels.size());
             fileWritable = (levels.size() == 1 || model.tree.count(parent + "/") != 0) &&
-                           model.tree.count(path + "/") == 0;
+                           model.tree.count(path + "/") == 0 &&
+                           (replaces || model.tree.count(path) == 0);
         }
         if (!fileWritable) {
             model.writable = false;

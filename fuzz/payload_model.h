@@ -30,6 +30,8 @@ constexpr uint64_t NoDiskLimit = ~static_cast<uint64_t>(0);
 // (a later file of the same name replaces the earlier one). Separators are '\\' and '/';
 // empty and "." levels are dropped; a directory record for a folder whose parent is missing,
 // or where a file is, fails the run. Content is counted against `diskRoom` in the order it is
-// written, the part of a file the payload cuts short included.
-PayloadModel ModelPayload(const uint8_t* payload, std::size_t size,
-                          uint64_t diskRoom = NoDiskLimit);
+// written, the part of a file the payload cuts short included. A file that is there already is
+// never opened again: with `replaces` false (nobody moves it aside) a second file of the same
+// name fails the run.
+PayloadModel ModelPayload(const uint8_t* payload, std::size_t size, uint64_t diskRoom = NoDiskLimit,
+                          bool replaces = true);

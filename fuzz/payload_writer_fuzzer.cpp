@@ -66,7 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     DiskFaultPlan plan;
     if (diskRoom != NoDiskLimit) plan.failBytesFrom = static_cast<long>(diskRoom);
     PlanDiskFaults(plan);
-    run.fileSystem = &FailingDisk;
+    // The failing disk in front of the run's own disk, as the program and qra extract through.
+    FileSystem* confined = OpenConfinedFileSystem(scratch.output().c_str());
+    Require(confined != nullptr, "the output folder cannot be opened");
+    const FileSystem failing = FailingDiskOver(confined);
+    run.fileSystem = &failing;
 
     // Set up as RunExtraction sets up its pipeline, without a reader.
     ExtractionPipeline pipeline{};
@@ -93,10 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Require(std::memchr(pipeline.name, 0, sizeof pipeline.name) != nullptr,
             "the name field without a terminator");
 
-    const PayloadModel model = ModelPayload(payload, payloadSize, diskRoom);
+    const PayloadModel model = ModelPayload(payload, payloadSize, diskRoom,
+                                            settings.collision == CollisionAnswer::MoveAside);
     RequireRefusedWriteFailsTheRun(model, run, pipeline.status);
     TallyInjection(InjectedFault::DiskWrite, diskRoom != NoDiskLimit,
                    DiskFaultsSoFar().injected != 0);
     FinishFuzzRun(pipeline.status, run, &model);
+    CloseConfinedFileSystem(confined);
     return 0;
 }
