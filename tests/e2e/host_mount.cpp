@@ -69,6 +69,8 @@ bool FreeBytesOf(const std::string& folder, uint64_t* freeBytes) {
 
 }  // namespace
 
+int RunOnHost(const std::string& script) { return RunHostShell(script).status; }
+
 // wine_get_unix_file_name is Wine's own; absent on Windows.
 std::string HostPathOf(const std::string& windowsPath) {
     using UnixNameFunction = char*(CDECL*)(const WCHAR*);

@@ -9,6 +9,10 @@
 // The Linux path Wine maps a Windows path to; empty outside Wine.
 std::string HostPathOf(const std::string& windowsPath);
 
+// Runs `/bin/sh -c script` on the Linux machine Wine runs on (the script holds neither '"' nor
+// '\\'); its exit status, -1 when it could not be run or did not end in time (outside Wine).
+int RunOnHost(const std::string& script);
+
 // A tmpfs mounted over `folder` (an existing folder, whose content it hides) for as long as
 // the object lives, with mount options such as "size=256k" or "ro,size=64k". It needs Wine on
 // Linux and root (CI has both); whyNot() says why it could not be mounted, empty when it was.
