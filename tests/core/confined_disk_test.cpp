@@ -23,6 +23,7 @@
 #include "tests/support/archive_fixture.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/tree_snapshot.h"
+#include "tools/qra/output_directory.h"
 
 namespace {
 
@@ -117,14 +118,30 @@ TEST_F(ConfinedDiskTest, FolderSwappedForALinkKeepsTheRunInItsOwnFolder) {
     EXPECT_EQ(LinkTarget(output + "d"), victim);
 }
 
-TEST_F(ConfinedDiskTest, NewLevelsOfTheOutputFolderAreHeldFromTheStart) {
+// The two makers of a missing output folder: the program's and qra extract -C's.
+using FolderMaker = bool (*)(const std::string& folder, const FileSystem* disk,
+                             CreatedItemList* created);
+
+bool MadeAsTheProgramMakesIt(const std::string& folder, const FileSystem* disk,
+                             CreatedItemList* created) {
+    char failedLevel[PathBufferSize] = {};
+    return MakeOutputFolder(folder.c_str(), created, disk, failedLevel) == StatusOk;
+}
+
+bool MadeAsQraMakesIt(const std::string& folder, const FileSystem* disk, CreatedItemList* created) {
+    std::string error;
+    return PrepareOutputDirectory(folder, disk, created, &error);
+}
+
+class NewOutputLevels : public ConfinedDiskTest, public testing::WithParamInterface<FolderMaker> {};
+
+TEST_P(NewOutputLevels, AreHeldFromTheStart) {
     // -C out/new/sub: the run makes both levels, then an attacker swaps the outer one.
     const std::string folder = output + "new/sub/";
     disk = OpenConfinedFileSystem(folder.c_str());
     ASSERT_NE(disk, nullptr);
     CreatedItemList created = {nullptr};
-    char failedLevel[PathBufferSize] = {};
-    ASSERT_EQ(MakeOutputFolder(folder.c_str(), &created, disk, failedLevel), StatusOk);
+    ASSERT_TRUE(GetParam()(folder, disk, &created));
     ASSERT_EQ(std::rename((output + "new").c_str(), (output + "new_old").c_str()), 0);
     Link(victim, output + "new");
     MakeDirectory(victim + "/sub");
@@ -137,6 +154,9 @@ TEST_F(ConfinedDiskTest, NewLevelsOfTheOutputFolderAreHeldFromTheStart) {
     ExpectVictimUntouched();
     EXPECT_EQ(ListTree(output), std::vector<std::string>{"new/"});  // the attacker's link alone
 }
+
+INSTANTIATE_TEST_SUITE_P(Makers, NewOutputLevels,
+                         testing::Values(MadeAsTheProgramMakesIt, MadeAsQraMakesIt));
 
 TEST_F(ConfinedDiskTest, RenameNeverReplacesALinkOrAFile) {
     const FileSystem* fs = Open();
