@@ -20,8 +20,8 @@ namespace {
 constexpr std::size_t ArchiveReadBufferSize = 64 * 1024;
 
 // The same file LocateArchive read moments ago; it may be gone or locked by now, or something
-// other than a file may stand in its place. `buffer`
-// (ArchiveReadBufferSize bytes) must outlive the open file.
+// other than a file may stand in its place. `buffer` (ArchiveReadBufferSize bytes) must outlive
+// the open file.
 std::FILE* OpenArchiveAtData(const char* archivePath, uint32_t dataOffset, char* buffer) {
     std::FILE* file = OpenRegularFileForReading(archivePath);
     if (file == nullptr) return nullptr;

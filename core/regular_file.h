@@ -19,7 +19,9 @@ inline std::size_t ReadFileBytes(std::FILE* file, void* bytes, std::size_t size)
 #else
 // Opens `path` for reading (binary, closed on exec) when it is a regular file. It never waits:
 // a FIFO without a writer or a device is opened without blocking, seen for what it is and
-// closed. Null with errno set otherwise (EISDIR for a folder, ENXIO for the rest).
+// closed. Null with errno set otherwise (EISDIR for a folder, ENXIO for the rest). An open a
+// signal interrupts is made again: a regular file opens at once, and a cancel is seen at the
+// run's next report.
 std::FILE* OpenRegularFileForReading(const char* path);
 
 // fread, going on where a signal handler interrupted the system's read: a regular file ends

@@ -40,15 +40,16 @@ unchanged() { snapshot out | diff before.txt - >/dev/null; }
 # closes its end first, then hands qra its passphrase through a FIFO, so qra writes to a pipe
 # that has no reader already: today's SIGPIPE at that write ended qra before its rollback.
 rm -f pw.fifo && mkfifo pw.fifo
+feed_passphrase() { timeout 30 sh -c 'cat pass > pw.fifo'; }  # ends even if qra never asks
 for overwrite in "" --overwrite; do
   user_folder $overwrite
   "$qra" extract -C out $overwrite --passphrase-file pw.fifo bad.qra.exe 2>&1 |
-    { exec 0<&-; cat pass > pw.fifo; }
+    { exec 0<&-; feed_passphrase; }
   got=${PIPESTATUS[0]}
   check "damaged archive, stderr a closed pipe $overwrite: exit 1 (got $got)" test "$got" = 1
   check "damaged archive, stderr a closed pipe $overwrite: the output folder is as it was" unchanged
 done
-"$qra" list --passphrase-file pw.fifo many.qra.exe 2>stderr.txt | { exec 0<&-; cat pass > pw.fifo; }
+"$qra" list --passphrase-file pw.fifo many.qra.exe 2>stderr.txt | { exec 0<&-; feed_passphrase; }
 got=${PIPESTATUS[0]}
 check "list, stdout a closed pipe: exit 1 (got $got)" test "$got" = 1
 check "list, stdout a closed pipe: the reason on stderr" grep -q 'cannot write to standard output: Broken pipe' stderr.txt
