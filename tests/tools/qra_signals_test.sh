@@ -81,6 +81,8 @@ name, watched, arguments = sys.argv[1], sys.argv[2], sys.argv[3:]
 def reset():
     for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
         signal.signal(s, signal.SIG_DFL)
+    if os.environ.get('ignored'):  # as nohup leaves it
+        signal.signal(getattr(signal, name), signal.SIG_IGN)
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # SIGQUIT's core is not wanted here
 entries = lambda: set(os.listdir(watched)) if os.path.isdir(watched) else set()
 stderr = open(os.path.join(os.environ['work'], 'signal-stderr.txt'), 'w')
@@ -118,6 +120,12 @@ for signal in SIGQUIT SIGINT; do
     check "$signal during create: no archive and no partial one" empty_made
   fi
 done
+
+# A signal ignored when qra started stays ignored: the run goes on to its end.
+user_folder --overwrite
+code=$(ignored=1 signal_run SIGQUIT out/bigtree/inner "$qra" extract -C out --overwrite --passphrase-file pass big.qra.exe)
+check "SIGQUIT ignored from the start: the run ends well (got $code)" test "$code" = 0
+check "SIGQUIT ignored from the start: the file is extracted" cmp -s bigtree/inner/big.bin out/bigtree/inner/big.bin
 
 # A FIFO or a device put in place of the archive (or of a decoder's data file) after qra found
 # it and while it reads the passphrase, from a FIFO: the helper's open of that FIFO returns
