@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/bounded_format.h"
+#include "core/regular_file.h"
 #include "core/trailer_reader.h"
 #include "resources/resource_ids.h"
 
@@ -51,7 +52,7 @@ bool FindArchive(const char* executablePath, ArchiveTrailer* trailer, char* arch
     std::memcpy(path, executablePath, std::strlen(executablePath) + 1);
 
     for (;;) {
-        std::FILE* file = std::fopen(path, "rb");
+        std::FILE* file = OpenRegularFileForReading(path);
         if (file == nullptr) {
             Fail(failure, IDS_CANNOT_OPEN_FOR_READING, 0, path);
             return false;

@@ -5,6 +5,7 @@
 
 #include "core/block_read_ahead.h"
 #include "core/inflate_stage.h"
+#include "core/regular_file.h"
 #include "crypto/block_decryption.h"
 
 namespace {
@@ -26,7 +27,7 @@ bool LoadNextBlock(ExtractionPipeline* pipeline) {
     // A short read at the end of the file leaves the rest of the block zero; the count is
     // deliberately not examined.
     const std::size_t bytesRead =
-        std::fread(pipeline->rawBlock, 1, BlockSize, pipeline->archiveFile);
+        ReadFileBytes(pipeline->archiveFile, pipeline->rawBlock, BlockSize);
     static_cast<void>(bytesRead);
     // Block numbers are 32-bit in the block format.
     DecryptBlock(pipeline->trailer, pipeline->keySchedule,

@@ -9,6 +9,7 @@
 #include "core/inflate_stage.h"
 #include "core/payload_inflater.h"
 #include "core/payload_writer.h"
+#include "core/regular_file.h"
 #include "core/second_thread.h"
 #include "crypto/block_decryption.h"
 
@@ -18,10 +19,11 @@ namespace {
 // asked for this many.
 constexpr std::size_t ArchiveReadBufferSize = 64 * 1024;
 
-// The same file LocateArchive read moments ago; it may be gone or locked by now. `buffer`
-// (ArchiveReadBufferSize bytes) must outlive the open file.
+// The same file LocateArchive read moments ago; it may be gone or locked by now, or something
+// other than a file may stand in its place. `buffer` (ArchiveReadBufferSize bytes) must outlive
+// the open file.
 std::FILE* OpenArchiveAtData(const char* archivePath, uint32_t dataOffset, char* buffer) {
-    std::FILE* file = std::fopen(archivePath, "rb");
+    std::FILE* file = OpenRegularFileForReading(archivePath);
     if (file == nullptr) return nullptr;
     std::setvbuf(file, buffer, _IOFBF, ArchiveReadBufferSize);  // a failure keeps its own
     if (!SeekFile64(file, dataOffset, SEEK_SET)) {

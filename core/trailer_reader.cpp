@@ -4,11 +4,12 @@
 
 #include "base/byte_order.h"
 #include "core/file_seek.h"
+#include "core/regular_file.h"
 
 namespace {
 
 bool ReadBytes(std::FILE* file, uint8_t* bytes, std::size_t size) {
-    return std::fread(bytes, 1, size, file) == size;
+    return ReadFileBytes(file, bytes, size) == size;
 }
 
 bool ReadLittleEndian16(std::FILE* file, uint16_t* value) {

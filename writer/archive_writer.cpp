@@ -10,6 +10,7 @@
 #include "base/secure_wipe.h"
 #include "core/archive_names.h"
 #include "core/payload_record.h"
+#include "core/regular_file.h"
 #include "crypto/block_decryption.h"
 #include "crypto/cipher_descriptor.h"
 #include "crypto/key_derivation.h"
@@ -28,7 +29,7 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-    File file(std::fopen(path.c_str(), "rb"));
+    File file(OpenRegularFileForReading(path.c_str()));  // never waits on a FIFO
     if (!file) {
         *error = "cannot open '" + path + "' for reading";
         return false;

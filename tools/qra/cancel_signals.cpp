@@ -16,10 +16,10 @@ volatile std::sig_atomic_t cancelSignal = 0;
 extern "C" void RememberCancel(int signal) { cancelSignal = signal; }
 
 #ifdef _WIN32
-const int CancelSignals[] = {SIGINT, SIGTERM};
+const int CancelSignals[] = {SIGINT, SIGTERM, SIGBREAK};  // SIGBREAK: Ctrl-Break
 using SavedAction = void (*)(int);
 #else
-const int CancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const int CancelSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 using SavedAction = struct sigaction;
 #endif
 constexpr int SignalCount = sizeof CancelSignals / sizeof CancelSignals[0];
@@ -53,7 +53,9 @@ void Install(void (*handler)(int)) {
         struct sigaction action = {};
         action.sa_handler = handler;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;  // a cancelled run stops at its next report instead
+        // No SA_RESTART: a call that waits (a read of a pipe, a write to a full one) returns
+        // EINTR, and the run stops instead of waiting on.
+        action.sa_flags = 0;
         sigaction(CancelSignals[i], nullptr, &saved[i]);
         if (saved[i].sa_handler != SIG_IGN) sigaction(CancelSignals[i], &action, nullptr);
 #endif
@@ -92,6 +94,13 @@ RemoveOnSignals::~RemoveOnSignals() {
 }
 
 int CancelSignal() { return cancelSignal; }
+
+void IgnoreWriteSignals() {
+#ifndef _WIN32
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
 
 void EndBySignal(int signal) {
     std::signal(signal, SIG_DFL);

@@ -1,8 +1,10 @@
 #pragma once
 
-// Ctrl-C, SIGTERM and SIGHUP during an extraction cancel it as the Windows program's Cancel
-// button does: the run stops at its next report and rolls back (a replaced file of the user's
-// goes back in place); the process then ends by the same signal, as the shell expects.
+// Ctrl-C, Ctrl-\ (SIGQUIT), SIGTERM and SIGHUP during an extraction cancel it as the Windows
+// program's Cancel button does: the run stops at its next report and rolls back (a replaced
+// file of the user's goes back in place); the process then ends by the same signal, as the
+// shell expects. A call the signal interrupts returns EINTR: the caller that sees it with
+// CancelSignal() set stops there; without one it calls again.
 
 #include <string>
 #include <vector>
@@ -19,6 +21,11 @@ class CancelOnSignals {
 
 // The signal that asked to cancel, or 0.
 int CancelSignal();
+
+// For the whole of qra's run: a write to a closed pipe (SIGPIPE) or past the file size limit
+// (SIGXFSZ) fails with EPIPE or EFBIG like any failed write, reported and rolled back, instead
+// of ending the process before the rollback.
+void IgnoreWriteSignals();
 
 // Ends the process by `signal` with its default action.
 [[noreturn]] void EndBySignal(int signal);

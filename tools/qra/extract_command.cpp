@@ -1,5 +1,6 @@
 // extract, list and test: locate the archive as the Windows program does, check the
 // passphrase, and run the one extraction pipeline; list and test write nothing to disk.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -92,13 +93,32 @@ struct RunContext {
     ListingTotals totals;
 };
 
+// The reason of the first write to standard output that failed, or 0. SIGPIPE is ignored, so
+// `qra list ... | head` sees EPIPE here: the run stops at its next report and exits 1.
+int outputFailure = 0;
+
+void WriteOutput(const std::string& text) {
+    if (outputFailure == 0 && std::fputs(text.c_str(), stdout) < 0) {
+        outputFailure = errno != 0 ? errno : EIO;
+    }
+}
+
+// False, with the reason shown, when what went to standard output did not all get there.
+bool OutputComplete() {
+    if (std::fflush(stdout) != 0 && outputFailure == 0) outputFailure = errno != 0 ? errno : EIO;
+    if (outputFailure == 0) return true;
+    std::fprintf(stderr, "qra: cannot write to standard output: %s\n",
+                 std::strerror(outputFailure));
+    return false;
+}
+
 void ShowPendingItem(RunContext* run) {
     if (!run->hasPendingItem) return;
     run->hasPendingItem = false;
     const std::string line = run->pendingIsFile
                                  ? ListingFileLine(run->pendingName, discardedBytes, &run->totals)
                                  : ListingFolderLine(run->pendingName, &run->totals);
-    std::fputs(line.c_str(), stdout);
+    WriteOutput(line);
 }
 
 // A name or path for the terminal: UTF-8, with '/' between levels outside Windows, control
@@ -163,8 +183,12 @@ std::string ErrorMessage(const StatusEvent& event, unsigned codePage, bool pathT
             return "cannot create '" + subject + "': " + reason;
         case ErrorDamagedArchive:
             return "'" + subject + "' is damaged: its data ends early or does not decompress";
-        case ErrorCannotOpenArchive:
+        case ErrorCannotOpenArchive: {
+            // Something other than a file may have been put in its place since it was checked.
+            std::string refusal;
+            if (!ArchiveInputIsRegular(event.error.subject, &refusal)) return refusal;
             return "cannot open '" + subject + "' for reading: " + reason;
+        }
         case ErrorOutOfMemory:
             return "out of memory";
         default:
@@ -204,8 +228,11 @@ uint64_t CreatedFileBytes(const CreatedItemList& created) {
 
 Status HandleToolEvent(const StatusEvent* event, void* opaque) {
     RunContext* run = static_cast<RunContext*>(opaque);
-    // A signal's cancel stops the run at its next report, as the program's Cancel does.
-    if (CancelSignal() != 0 && event->kind != EventError) return ErrorUserAbort;
+    // A signal's cancel stops the run at its next report, as the program's Cancel does; the
+    // failure a cancel brings about (a read or write it interrupted) is not the run's fault, and
+    // the cancel's own line says what happened.
+    if (CancelSignal() != 0) return event->kind != EventError ? ErrorUserAbort : 0;
+    if (outputFailure != 0 && event->kind != EventError) return ErrorUserAbort;
     switch (event->kind) {
         case EventProgress:
             if (run->showProgress) {
@@ -235,7 +262,7 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
                     run->pendingIsFile = false;
                     run->pendingName = name;
                 } else {
-                    std::printf("%s\n", name.c_str());
+                    WriteOutput(name + "\n");
                 }
             }
             return 0;
@@ -322,6 +349,10 @@ int RunExtract(const Options& options) {
         return ExitFailure;
     }
     if (!FindArchive(archive.c_str(), &trailer, archivePath, &failure)) {
+        if (!ArchiveInputIsRegular(archive, &refusal)) {  // put in its place since the check
+            std::fprintf(stderr, "qra: %s\n", EscapedForTerminal(refusal).c_str());
+            return ExitFailure;
+        }
         const char* where = failure.captionId == 0 ? failure.captionPath : archive.c_str();
         std::fprintf(stderr, "qra: %s: %s\n", where, LocationMessage(failure.messageId));
         return ExitFailure;
@@ -397,7 +428,7 @@ int RunExtract(const Options& options) {
     run.showProgress = !run.listing && !options.quiet && isatty(2) != 0;
     run.writing = writing;
     run.meter.startSeconds = SecondsNow();
-    if (run.listing && options.longListing) std::fputs(ListingHeader().c_str(), stdout);
+    if (run.listing && options.longListing) WriteOutput(ListingHeader());
     // The archive named may be a decoder: its mark stands in for a data file that has none.
     const Status status =
         RunExtraction(&trailer, key, &created, archivePath, outputDirectory.c_str(),
@@ -418,13 +449,14 @@ int RunExtract(const Options& options) {
             std::fprintf(stderr, "qra: cancelled; what the run wrote is removed\n");
             EndBySignal(CancelSignal());
         }
+        OutputComplete();  // says why a listing stopped
         return ExitFailure;
     }
     std::fputs(summary.c_str(), stderr);
     if (run.listing && options.longListing) {
         ShowPendingItem(&run);
-        std::fputs(ListingFooter(run.totals).c_str(), stdout);
+        WriteOutput(ListingFooter(run.totals));
     }
-    if (options.command == Command::Test) std::printf("%s: OK\n", archive.c_str());
-    return ExitSuccess;
+    if (options.command == Command::Test) WriteOutput(archive + ": OK\n");
+    return OutputComplete() ? ExitSuccess : ExitFailure;
 }

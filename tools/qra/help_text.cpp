@@ -77,8 +77,8 @@ const char PassphraseNote[] =
     "or is asked for on the terminal; never from the command line.\n";
 
 const char ExitNote[] =
-    "Exit status: 0 success, 1 failure, 2 usage error, 3 wrong passphrase; a run cancelled by\n"
-    "Ctrl-C, SIGTERM or SIGHUP ends by that signal.\n";
+    "Exit status: 0 success, 1 failure (a closed pipe too), 2 usage error, 3 wrong passphrase;\n"
+    "a run cancelled by Ctrl-C, Ctrl-\\, SIGTERM or SIGHUP ends by that signal.\n";
 
 }  // namespace
 

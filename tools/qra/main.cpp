@@ -2,11 +2,13 @@
 // extraction core and rollback as the Windows program.
 #include <cstdio>
 
+#include "tools/qra/cancel_signals.h"
 #include "tools/qra/commands.h"
 #include "tools/qra/help_text.h"
 #include "tools/qra/options.h"
 
 int main(int argc, char** argv) {
+    IgnoreWriteSignals();
     Options options;
     std::string error;
     if (!ParseOptions(argc, argv, &options, &error)) {

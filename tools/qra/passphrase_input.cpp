@@ -1,8 +1,11 @@
 #include "tools/qra/passphrase_input.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "base/secure_wipe.h"
+#include "tools/qra/cancel_signals.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -16,29 +19,59 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #endif
 
 namespace {
 
 constexpr std::size_t LongestPassphraseLine = 65536;
 
+// What a reader of one byte gives besides a byte.
+constexpr int EndOfInput = -1;
+constexpr int ReadFailed = -2;  // the system's reason is in errno (EINTR: a signal cancelled)
+
+enum class LineRead { Whole, OverLong, Failed };
+
 // Reads bytes one at a time up to CR, LF or the end, so nothing after the line is consumed.
 // Room for the longest line is taken at once: a string that grew would leave copies of the
-// passphrase in the buffers it let go of.
+// passphrase in the buffers it let go of. A failed read leaves no passphrase: a part of one is
+// never taken for the whole.
 template <typename ReadByte>
-bool ReadLine(ReadByte readByte, std::string* passphrase) {
+LineRead ReadLine(ReadByte readByte, std::string* passphrase) {
     WipePassphrase(passphrase);
     passphrase->reserve(LongestPassphraseLine + 1);
     for (;;) {
         const int next = readByte();
-        if (next < 0 || next == '\r' || next == '\n') return true;
-        if (passphrase->size() >= LongestPassphraseLine) return false;
+        if (next == ReadFailed) {
+            WipePassphrase(passphrase);
+            return LineRead::Failed;
+        }
+        if (next == EndOfInput || next == '\r' || next == '\n') return LineRead::Whole;
+        if (passphrase->size() >= LongestPassphraseLine) return LineRead::OverLong;
         passphrase->push_back(static_cast<char>(next));
     }
 }
+
+// Why a read failed: a cancel, or the system's reason (errno, read before any other call).
+std::string ReadFailure() {
+    const std::string reason = std::strerror(errno);
+    return CancelSignal() != 0 ? "cancelled" : reason;
+}
+
+#ifndef _WIN32
+// A call a signal interrupted is made again, unless the signal asked to cancel.
+bool CallAgain() { return errno == EINTR && CancelSignal() == 0; }
+
+int ReadByteOf(int descriptor) {
+    for (;;) {
+        unsigned char value;
+        const ssize_t got = read(descriptor, &value, 1);
+        if (got == 1) return value;
+        if (got == 0) return EndOfInput;
+        if (!CallAgain()) return ReadFailed;
+    }
+}
+#endif
 
 }  // namespace
 
@@ -52,9 +85,12 @@ void WipePassphrase(std::string* passphrase) {
 #ifndef _WIN32
 bool ReadPassphraseFile(const std::string& path, std::string* passphrase, std::string* error) {
     // Read with the system's calls: a stdio buffer would hold a copy of the line.
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int file;
+    do {
+        file = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // a FIFO's writer is waited for
+    } while (file < 0 && CallAgain());
     if (file < 0) {
-        *error = "cannot open passphrase file '" + path + "': " + std::strerror(errno);
+        *error = "cannot open passphrase file '" + path + "': " + ReadFailure();
         return false;
     }
     struct stat status;
@@ -67,15 +103,13 @@ bool ReadPassphraseFile(const std::string& path, std::string* passphrase, std::s
                      path.c_str(), (status.st_mode & S_IROTH) != 0 ? "every user" : "its group",
                      static_cast<unsigned>(status.st_mode & 07777));
     }
-    const bool ok = ReadLine(
-        [file] {
-            unsigned char value;
-            return read(file, &value, 1) == 1 ? static_cast<int>(value) : -1;
-        },
-        passphrase);
+    const LineRead line = ReadLine([file] { return ReadByteOf(file); }, passphrase);
+    if (line == LineRead::Failed)
+        *error = "cannot read passphrase file '" + path + "': " + ReadFailure();
     close(file);
-    if (!ok) *error = "passphrase file '" + path + "' has an over-long first line";
-    return ok;
+    if (line == LineRead::OverLong)
+        *error = "passphrase file '" + path + "' has an over-long first line";
+    return line == LineRead::Whole;
 }
 #else
 bool ReadPassphraseFile(const std::string& path, std::string* passphrase, std::string* error) {
@@ -85,28 +119,37 @@ bool ReadPassphraseFile(const std::string& path, std::string* passphrase, std::s
         return false;
     }
     std::setvbuf(file, nullptr, _IONBF, 0);  // no stdio copy of the secret
-    const bool ok = ReadLine([file] { return std::fgetc(file); }, passphrase);
+    const LineRead line = ReadLine(
+        [file] {
+            const int next = std::fgetc(file);
+            return next != EOF ? next : std::ferror(file) ? ReadFailed : EndOfInput;
+        },
+        passphrase);
     std::fclose(file);
-    if (!ok) *error = "passphrase file '" + path + "' has an over-long first line";
-    return ok;
+    if (line == LineRead::Failed) *error = "cannot read passphrase file '" + path + "'";
+    if (line == LineRead::OverLong)
+        *error = "passphrase file '" + path + "' has an over-long first line";
+    return line == LineRead::Whole;
 }
 #endif
 
 bool ReadPassphraseDescriptor(int descriptor, std::string* passphrase, std::string* error) {
-    const bool ok = ReadLine(
+    const LineRead line = ReadLine(
         [descriptor] {
-            unsigned char value;
 #ifdef _WIN32
-            return _read(descriptor, &value, 1) == 1 ? static_cast<int>(value) : -1;
+            unsigned char value;
+            const int got = _read(descriptor, &value, 1);
+            return got == 1 ? static_cast<int>(value) : got == 0 ? EndOfInput : ReadFailed;
 #else
-            return read(descriptor, &value, 1) == 1 ? static_cast<int>(value) : -1;
+            return ReadByteOf(descriptor);
 #endif
         },
         passphrase);
-    if (!ok)
-        *error =
-            "the passphrase read from descriptor " + std::to_string(descriptor) + " is over-long";
-    return ok;
+    const std::string from = "descriptor " + std::to_string(descriptor);
+    if (line == LineRead::Failed)
+        *error = "cannot read the passphrase from " + from + ": " + ReadFailure();
+    if (line == LineRead::OverLong) *error = "the passphrase read from " + from + " is over-long";
+    return line == LineRead::Whole;
 }
 
 namespace {
@@ -137,9 +180,8 @@ class QuietTerminal {
     int ReadByte() {
         char value;
         DWORD got = 0;
-        return ReadFile(input_.get(), &value, 1, &got, nullptr) && got == 1
-                   ? static_cast<int>(static_cast<unsigned char>(value))
-                   : -1;
+        if (!ReadFile(input_.get(), &value, 1, &got, nullptr)) return ReadFailed;
+        return got == 1 ? static_cast<int>(static_cast<unsigned char>(value)) : EndOfInput;
     }
 
    private:
@@ -208,12 +250,13 @@ class QuietTerminal {
     bool IsOpen() const { return terminal_ >= 0; }
     bool Write(const char* text) {
         const std::size_t length = std::char_traits<char>::length(text);
-        return write(terminal_, text, length) == static_cast<ssize_t>(length);
+        ssize_t written;
+        do {
+            written = write(terminal_, text, length);
+        } while (written < 0 && CallAgain());
+        return written == static_cast<ssize_t>(length);
     }
-    int ReadByte() {
-        unsigned char value;
-        return read(terminal_, &value, 1) == 1 ? static_cast<int>(value) : -1;
-    }
+    int ReadByte() { return ReadByteOf(terminal_); }
 
    private:
     int terminal_;
@@ -232,8 +275,8 @@ bool PromptForPassphrase(bool confirm, std::string* passphrase, std::string* err
     }
     auto ask = [&terminal](const char* prompt, std::string* into) {
         if (!terminal.Write(prompt)) return false;
-        const bool ok = ReadLine([&terminal] { return terminal.ReadByte(); }, into);
-        return terminal.Write("\n") && ok;
+        const LineRead line = ReadLine([&terminal] { return terminal.ReadByte(); }, into);
+        return terminal.Write("\n") && line == LineRead::Whole;
     };
     std::string again;
     bool ok = ask("Passphrase: ", passphrase) && (!confirm || ask("Again: ", &again));
