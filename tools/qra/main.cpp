@@ -4,9 +4,11 @@
 
 #include "tools/qra/commands.h"
 #include "tools/qra/help_text.h"
+#include "tools/qra/library_search.h"
 #include "tools/qra/options.h"
 
 int main(int argc, char** argv) {
+    RestrictLibrarySearch();
     Options options;
     std::string error;
     if (!ParseOptions(argc, argv, &options, &error)) {
