@@ -226,17 +226,18 @@ bool IsProgramOfThisProject(const uint8_t* bytes, std::size_t size, std::string*
     const std::size_t optional = pe + 24;
     const uint16_t optionalSize = image.Word(pe + 20);
     const uint16_t characteristics = image.Word(pe + 22);
+    const std::size_t resourceEntry = optional + 96 + 8 * ResourceDirectory;
+    if (!image.Fits(optional, optionalSize) || optionalSize < resourceEntry + 8 - optional) {
+        return Refuse("not a Windows executable", reason);
+    }
     if (image.Word(pe + 4) != MachineI386 || image.Word(optional) != Pe32Magic) {
         return Refuse("not a 32-bit x86 Windows program", reason);
     }
     if ((characteristics & ExecutableImage) == 0 || (characteristics & DynamicLibrary) != 0) {
         return Refuse("a library, not a program", reason);
     }
-    const std::size_t directories = optional + 96;
-    const std::size_t resourceEntry = directories + 8 * ResourceDirectory;
-    if (optionalSize < resourceEntry + 8 - optional || !image.Fits(optional, optionalSize) ||
-        image.Long(optional + 92) <= ResourceDirectory) {
-        return Refuse("not a Windows executable", reason);
+    if (image.Long(optional + 92) <= ResourceDirectory) {
+        return Refuse("it carries no version information", reason);
     }
     if (image.Word(optional + 68) != GuiSubsystem) {
         return Refuse("a console program", reason);
