@@ -12,12 +12,13 @@ sizes=("$@")
 [ ${#sizes[@]} -eq 0 ] && sizes=(64 1024)
 
 bash "$root/scripts/build.sh" native >/dev/null
+bash "$root/scripts/build.sh" program >/dev/null
 qra="$root/build/native/tools/qra/qra"
+stub="$root/build/program/shell/ZEMqra.exe"
 work=$(mktemp -d "${TMPDIR:-/tmp}/zemqra-memory.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 printf 'memory check\n' > pass
-printf 'MZ stub of the memory check\n' > stub.exe
 
 peak_kib() { sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$1"; }
 elapsed() { sed -n 's/^[[:space:]]*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$1"; }
@@ -30,7 +31,7 @@ for mib in "${sizes[@]}"; do
   for i in 1 2 3 4; do
     head -c $((mib * 1024 * 1024 / 4)) /dev/urandom > "tree/part$i.bin"
   done
-  /usr/bin/time -v "$qra" create -o archive.qra.exe --stub stub.exe --iterations 1000 \
+  /usr/bin/time -v "$qra" create -o archive.qra.exe --stub "$stub" --iterations 1000 \
     --level 1 --passphrase-file pass tree 2> create.time >/dev/null
   /usr/bin/time -v "$qra" extract -C out --passphrase-file pass archive.qra.exe \
     2> extract.time >/dev/null

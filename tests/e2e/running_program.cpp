@@ -34,7 +34,7 @@ BOOL CALLBACK MatchProgramWindow(HWND window, LPARAM parameter) {
 
 }  // namespace
 
-RunningProgram::RunningProgram(const std::string& executable) {
+RunningProgram::RunningProgram(const std::string& executable, const std::string& arguments) {
     // The job ends the program when the test process goes, also when its watchdog fires.
     job_ = CreateJobObjectA(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
@@ -42,6 +42,7 @@ RunningProgram::RunningProgram(const std::string& executable) {
     SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
     std::string commandLine = "\"" + executable + "\"";
+    if (!arguments.empty()) commandLine += " " + arguments;
     const std::string folder = FolderOf(executable);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;

@@ -14,9 +14,9 @@ constexpr DWORD NotRunning = 0xFFFFFFFF;  // WaitForExit: not started, or killed
 
 class RunningProgram {
    public:
-    // Starts executable as a double-click would: no arguments, its own folder as working
-    // folder.
-    explicit RunningProgram(const std::string& executable);
+    // Starts executable as a double-click would: its own folder as working folder, and no
+    // arguments unless given (a command line's words after the program's name).
+    explicit RunningProgram(const std::string& executable, const std::string& arguments = {});
     // A program still running is killed.
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;

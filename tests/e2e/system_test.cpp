@@ -5,8 +5,10 @@
 // After windows.h, which it needs.
 #include <tlhelp32.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,12 +74,16 @@ TEST_F(PlantedLibrary, RichEditBesideTheArchiveIsNotLoaded) {
 // What an attacker drops into a Downloads folder for a program started from there: the names
 // that are no known DLL on some system the program runs on (version, uxtheme, dwmapi,
 // cryptbase, msimg32, riched20, comctl32, shlwapi, winspool), libraries that the system's own
-// libraries load in turn (compstui, shcore), and the known DLLs the program loads while it runs
-// (comdlg32, shell32, ole32), which Wine would take from beside the program as well.
+// libraries load in turn (compstui, shcore), the known DLLs the program loads while it runs
+// (comdlg32, shell32, ole32), which Wine would take from beside the program as well, and the
+// crypto provider and what it loads by name (rsaenh, bcrypt, crypt32, cryptsp), with the
+// libraries of the system's security and profile calls (secur32, sspicli, userenv, profapi)
+// and of its crash handling (dbghelp).
 constexpr const char* PlantingTargets[] = {
-    "version.dll",  "uxtheme.dll", "dwmapi.dll",   "cryptbase.dll", "msimg32.dll",
-    "compstui.dll", "shcore.dll",  "riched20.dll", "comctl32.dll",  "comdlg32.dll",
-    "shell32.dll",  "shlwapi.dll", "ole32.dll",    "winspool.drv",
+    "version.dll", "uxtheme.dll",  "dwmapi.dll",   "cryptbase.dll", "msimg32.dll", "compstui.dll",
+    "shcore.dll",  "riched20.dll", "comctl32.dll", "comdlg32.dll",  "shell32.dll", "shlwapi.dll",
+    "ole32.dll",   "winspool.drv", "bcrypt.dll",   "crypt32.dll",   "rsaenh.dll",  "cryptsp.dll",
+    "userenv.dll", "profapi.dll",  "sspicli.dll",  "secur32.dll",   "dbghelp.dll",
 };
 
 // Wine's override names a library without ".dll" but with any other extension.
@@ -147,6 +153,29 @@ std::string LoadedModulePath(HANDLE process, const char* moduleName) {
     return path;
 }
 
+// Plants every target in `folder` and shows, with a careless program run there under the
+// same overrides, that each would be found by its bare name; the markers are then cleared.
+void PlantEveryTarget(const std::string& folder) {
+    for (const char* file : PlantingTargets) {
+        ASSERT_TRUE(
+            CopyFileA(HelperPath("planted_library.dll").c_str(), (folder + file).c_str(), FALSE))
+            << file;
+    }
+    const std::string loader = folder + "bare_name_loader.exe";
+    ASSERT_TRUE(CopyFileA(HelperPath("bare_name_loader.exe").c_str(), loader.c_str(), FALSE));
+    {
+        NativeTargetsFirst nativeFirst(loader);
+        ASSERT_TRUE(nativeFirst.set());
+        RunningProgram control(loader);
+        ASSERT_EQ(control.WaitForExit(), 0u);
+    }
+    ASSERT_EQ(FiredMarkers(folder).size(), std::size(PlantingTargets))
+        << "only these planted libraries would be found by their bare names: "
+        << Joined(FiredMarkers(folder));
+    for (const char* file : PlantingTargets) DeleteFileA((folder + file + ".loaded").c_str());
+    DeleteFileA(loader.c_str());
+}
+
 struct PlantingCase {
     const char* name;
     const char* stub;
@@ -160,26 +189,7 @@ TEST_P(PlantedLibraries, NoneLoadsDuringAWholeRun) {
     const ArchiveFiles archive = MakeSampleArchive("bin", c.layout, c.stub);
     ASSERT_FALSE(archive.executable.empty());
     const std::string bin = At("bin\\");
-    for (const char* file : PlantingTargets) {
-        ASSERT_TRUE(
-            CopyFileA(HelperPath("planted_library.dll").c_str(), (bin + file).c_str(), FALSE))
-            << file;
-    }
-
-    // The control: a careless program in this folder, with the same overrides, runs every one.
-    const std::string loader = bin + "bare_name_loader.exe";
-    ASSERT_TRUE(CopyFileA(HelperPath("bare_name_loader.exe").c_str(), loader.c_str(), FALSE));
-    {
-        NativeTargetsFirst nativeFirst(loader);
-        ASSERT_TRUE(nativeFirst.set());
-        RunningProgram control(loader);
-        ASSERT_EQ(control.WaitForExit(), 0u);
-    }
-    ASSERT_EQ(FiredMarkers(bin).size(), std::size(PlantingTargets))
-        << "only these planted libraries would be found by their bare names: "
-        << Joined(FiredMarkers(bin));
-    for (const char* file : PlantingTargets) DeleteFileA((bin + file + ".loaded").c_str());
-    DeleteFileA(loader.c_str());
+    ASSERT_NO_FATAL_FAILURE(PlantEveryTarget(bin));
 
     NativeTargetsFirst nativeFirst(archive.executable, WineUser32Import);
     ASSERT_TRUE(nativeFirst.set());
@@ -203,6 +213,67 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PlantingCase{"SelfContained", "ZEMqra.exe", Layout::SelfContained},
                     PlantingCase{"StopFormDecoder", "ZEMqra-stop.exe", Layout::Decoder}),
     [](const testing::TestParamInfo<PlantingCase>& param) { return param.param.name; });
+
+// qra.exe, the command-line tool, started from a folder an attacker shares: the one of the
+// program build and the one of this test build (ZEMQRA_TEST_BUILD_QRA; a Unix path is taken
+// as Wine sees it).
+std::string ProgramBuildQra() { return ProgramFolder() + "..\\tools\\qra\\qra.exe"; }
+
+std::string TestBuildQra() {
+    const char* configured = std::getenv("ZEMQRA_TEST_BUILD_QRA");
+    if (configured == nullptr || *configured == '\0') return {};
+    return configured[0] == '/' ? WinePathOf(configured) : configured;
+}
+
+struct QraExeCase {
+    const char* name;
+    std::string (*path)();
+};
+
+void PrintTo(const QraExeCase& c, std::ostream* out) { *out << c.name; }
+
+class PlantedLibrariesBesideQra : public EndToEndTest,
+                                  public testing::WithParamInterface<QraExeCase> {};
+
+TEST_P(PlantedLibrariesBesideQra, NoneLoadsForVersionCreateOrExtract) {
+    const std::string built = GetParam().path();
+    ASSERT_TRUE(!built.empty() && Exists(built))
+        << "no qra.exe at '" << built << "': build it (bash scripts/build.sh program, windows)";
+    MakeFolders(At("source"));
+    sampleTree = MakeSampleTree(At("source"), Program());
+    MakeFolders(At("bin"));
+    const std::string bin = At("bin\\");
+    // As qra.exe is kept: beside the program it puts in front of an archive.
+    const std::string qra = bin + "qra.exe";
+    ASSERT_TRUE(CopyFileA(built.c_str(), qra.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(Program().c_str(), (bin + "ZEMqra.exe").c_str(), FALSE));
+    WriteText(bin + "pass", std::string(SamplePassphrase) + "\n");
+    ASSERT_NO_FATAL_FAILURE(PlantEveryTarget(bin));
+
+    NativeTargetsFirst nativeFirst(qra, WineUser32Import);
+    ASSERT_TRUE(nativeFirst.set());
+    const std::string steps[] = {
+        "--version",
+        "create -o sample.qra.exe --iterations 50 --passphrase-file pass \"" + sampleTree + "\"",
+        "extract -C out --passphrase-file pass sample.qra.exe",
+    };
+    for (const std::string& arguments : steps) {
+        RunningProgram run(qra, arguments);
+        EXPECT_EQ(run.WaitForExit(), 0u) << "qra.exe " << arguments;
+        EXPECT_TRUE(FiredMarkers(bin).empty())
+            << "qra.exe " << arguments
+            << " loaded these planted libraries: " << Joined(FiredMarkers(bin));
+        for (const char* file : PlantingTargets) DeleteFileA((bin + file + ".loaded").c_str());
+    }
+    EXPECT_TRUE(SameTree(sampleTree, At("bin\\out\\payload")));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBuilds, PlantedLibrariesBesideQra,
+                         testing::Values(QraExeCase{"ProgramBuild", ProgramBuildQra},
+                                         QraExeCase{"TestBuild", TestBuildQra}),
+                         [](const testing::TestParamInfo<QraExeCase>& param) {
+                             return param.param.name;
+                         });
 
 constexpr WPARAM ShiftJisCharset = 128;
 constexpr LPARAM WesternLayout = 0x04090409;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The qra tool end to end: create, list, test and extract real trees in both layouts; a wrong
 # passphrase, a damaged archive and refused names leave nothing behind.
-# Usage: qra_cli_test.sh QRA
+# Usage: qra_cli_test.sh QRA MAKE_STUB_IMAGE   (the second writes a stand-in for the program)
 set -u
-qra=$(realpath "${1:?usage: qra_cli_test.sh QRA}")
+qra=$(realpath "${1:?usage: qra_cli_test.sh QRA MAKE_STUB_IMAGE}")
+make_stub=$(realpath "${2:?usage: qra_cli_test.sh QRA MAKE_STUB_IMAGE}")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/check_steps.sh"
 # A full disk's tmpfs, if one was mounted, goes before the folder does.
@@ -22,7 +23,7 @@ head -c 300000 /dev/urandom > tree/deep/a/b/c/random.bin
 printf 'correct horse \xf0\x9f\x90\xb4\n' > pass
 printf 'wrong\n' > wrong
 chmod 600 pass wrong
-printf 'MZ stub\n' > stub.exe
+"$make_stub" stub.exe
 
 check "create self-contained" "$qra" create -o self.qra.exe --stub stub.exe --iterations 500 --passphrase-file pass tree
 check "create decoder" "$qra" create -o pair --decoder --stub stub.exe --iterations 500 --passphrase-file pass tree
@@ -194,7 +195,7 @@ fi
 # Installed, qra finds its stub from its own place: PREFIX/bin/qra uses PREFIX/share/zemqra.
 mkdir -p prefix/bin prefix/share/zemqra elsewhere
 cp "$qra" prefix/bin/qra
-printf 'MZ the installed stub\n' > prefix/share/zemqra/ZEMqra.exe
+"$make_stub" prefix/share/zemqra/ZEMqra.exe && printf 'the installed stub' >> prefix/share/zemqra/ZEMqra.exe
 check "installed qra makes an archive without --stub" \
   bash -c "cd elsewhere && ../prefix/bin/qra create -o inst.qra.exe --iterations 5 --passphrase-file ../pass ../tree"
 check "the archive starts with the installed stub" \

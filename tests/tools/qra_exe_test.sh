@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # qra.exe under Wine: the same commands and options as the native qra (its help agrees with
 # the manual page and the README), and a round trip of create, list, test and extract.
-# Usage: qra_exe_test.sh QRA.EXE   (WINEPREFIX set, as for the Windows suites)
+# Usage: qra_exe_test.sh QRA.EXE MAKE_STUB_IMAGE.EXE   (WINEPREFIX set, as for the Windows
+# suites; the second writes a stand-in for the program)
 set -u
-exe=$(realpath "${1:?usage: qra_exe_test.sh QRA.EXE}")
+exe=$(realpath "${1:?usage: qra_exe_test.sh QRA.EXE MAKE_STUB_IMAGE.EXE}")
+make_stub=$(realpath "${2:?usage: qra_exe_test.sh QRA.EXE MAKE_STUB_IMAGE.EXE}")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/check_steps.sh"
 # qra.exe as a command: console output without its carriage returns.
@@ -28,7 +30,12 @@ mkdir -p tree/docs tree/empty
 cp /usr/share/common-licenses/GPL-3 tree/docs/
 head -c 100000 /dev/urandom > tree/random.bin
 printf 'wine passphrase\n' > pass
-printf 'MZ stub\n' > stub.exe
+"$root/scripts/wine-run" "$make_stub" stub.exe
+printf 'MZ stub\n' > other.exe
+"$qra" create -o b.qra.exe --stub other.exe --passphrase-file pass tree >/dev/null 2>refused.txt
+check "qra.exe create refuses a stub that is not the program (status $?)" test $? = 1
+check "qra.exe says why" grep -q "'other.exe' is not ZEMqra's Windows program" refused.txt
+check "qra.exe wrote nothing for it" test ! -e b.qra.exe -a ! -e b.qra.exe.partial
 check "qra.exe create" "$qra" create -o a.qra.exe --stub stub.exe --iterations 50 --passphrase-file pass tree
 check "qra.exe list -l" bash -c "'$qra' list -l --passphrase-file pass a.qra.exe | grep -qE '^ *$(stat -c %s tree/docs/GPL-3)  tree.docs.GPL-3\$'"
 check "qra.exe test" bash -c "'$qra' test --passphrase-file pass a.qra.exe | grep -q 'a.qra.exe: OK'"

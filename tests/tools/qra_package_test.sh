@@ -17,6 +17,10 @@ check "the manual page reads" bash -c "man -l '$root/usr/share/man/man1/qra.1.gz
 check "the package's version is qra's" \
   test "$("$qra" --version)" = "qra (ZEMqra) $(dpkg-deb -f "$package" Version)"
 check "the package names qra's libraries" bash -c "dpkg-deb -f '$package' Depends | grep -q libc6"
+checkout=$(cd "$(dirname "$0")/../.." && pwd)
+check "no packaged binary names the checkout it was built in" \
+  bash "$(dirname "$0")/build_paths_test.sh" "$checkout" "$checkout/build" "$qra" \
+       "$root/usr/share/zemqra/ZEMqra.exe" "$root/usr/share/zemqra/ZEMqra-stop.exe"
 # A mark on the packaged stub shows the archive was made with it, not with a build tree's.
 printf 'packaged' >> "$root/usr/share/zemqra/ZEMqra.exe"
 
@@ -34,5 +38,15 @@ check "installed qra list" \
 check "installed qra extract" \
   "$qra" extract -C "$work/out" --passphrase-file ../../home/pass ../photos.qra.exe
 check "extracted as packed" diff -r "$work/home/photos" "$work/out/photos"
+
+# Without its stub, the packaged qra says where it looked and makes nothing: it has no other
+# place to take a program from.
+mv "$root/usr/share/zemqra/ZEMqra.exe" "$work/aside.exe"
+"$qra" create -o ../lone.qra.exe --iterations 100 --passphrase-file ../../home/pass \
+  ../../home/photos 2>"$work/lone.txt"
+check "the packaged qra without its stub fails (status $?)" test $? = 1
+check "it names the one place it looked" \
+  grep -qF "(looked for $root/usr/share/zemqra/ZEMqra.exe)" "$work/lone.txt"
+check "it wrote nothing" test ! -e ../lone.qra.exe -a ! -e ../lone.qra.exe.partial
 
 finish

@@ -4,9 +4,10 @@
 # passphrase check, a call blocked on a full pipe. In each the output folder ends as it was
 # before (a replaced file back, the same file), and qra ends as documented: exit 1 for a failed
 # write, the signal itself for a cancel.
-# Usage: qra_signals_test.sh QRA
+# Usage: qra_signals_test.sh QRA MAKE_STUB_IMAGE
 set -u
-qra=$(realpath "${1:?usage: qra_signals_test.sh QRA}")
+qra=$(realpath "${1:?usage: qra_signals_test.sh QRA MAKE_STUB_IMAGE}")
+make_stub=$(realpath "${2:?usage: qra_signals_test.sh QRA MAKE_STUB_IMAGE}")
 source "$(dirname "$0")/check_steps.sh"
 cd "$work"
 
@@ -19,7 +20,7 @@ mkdir -p many/sub bigtree/inner
 for i in $(seq -w 1 40); do head -c 200000 /dev/urandom > "many/sub/f$i"; done
 head -c 20000000 /dev/urandom > bigtree/inner/big.bin
 printf 'signals and pipes\n' > pass && chmod 600 pass
-printf 'MZ stub\n' > stub.exe
+"$make_stub" stub.exe
 archive() { "$qra" create -q --stub stub.exe --level 0 --iterations 5 --passphrase-file pass "$@"; }
 check "create many.qra.exe" archive -o many.qra.exe many
 check "create big.qra.exe" archive -o big.qra.exe bigtree

@@ -11,11 +11,9 @@
 #include "tools/qra/install_paths.h"
 #include "tools/qra/passphrase_input.h"
 #include "tools/qra/passphrase_source.h"
+#include "tools/qra/stub_check.h"
 #include "writer/archive_writer.h"
 
-#ifndef QRA_DEFAULT_STUB
-#define QRA_DEFAULT_STUB ""
-#endif
 #ifndef QRA_STUB_FROM_EXECUTABLE
 #define QRA_STUB_FROM_EXECUTABLE "."
 #endif
@@ -37,15 +35,12 @@ int Fail(const std::string& message) {
 int RunCreate(const Options& options) {
     std::string stub = options.stub, error;
     if (stub.empty()) {
+        const std::string self = OwnExecutablePath();
         const std::vector<std::string> candidates =
-            DefaultStubCandidates(OwnExecutablePath(), QRA_STUB_FROM_EXECUTABLE, QRA_DEFAULT_STUB);
+            DefaultStubCandidates(self, QRA_STUB_FROM_EXECUTABLE, BuildTreeStubFolder(self));
         if (!FindDefaultStub(candidates, &stub, &error)) return Fail(error);
-    } else {
-        // Checked before it is opened: a FIFO would block the run.
-        std::error_code failure;
-        if (!std::filesystem::is_regular_file(stub, failure) || !std::ifstream(stub).good()) {
-            return Fail("cannot read the stub program '" + stub + "' (not a readable file)");
-        }
+    } else if (!CheckStubProgram(stub, &error)) {
+        return Fail(error);
     }
     std::string stem = options.output;
     if (options.decoder) {

@@ -1,7 +1,10 @@
 #include "tools/qra/install_paths.h"
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
+
+#include "tools/qra/stub_check.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -11,14 +14,24 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> DefaultStubCandidates(const std::string& executablePath,
                                                const std::string& fromExecutable,
-                                               const std::string& buildTreeStub) {
+                                               const std::string& buildTreeFromExecutable) {
     std::vector<std::string> candidates;
-    if (!executablePath.empty()) {
-        const fs::path folder = fs::path(executablePath).parent_path();
-        candidates.push_back((folder / fromExecutable / "ZEMqra.exe").lexically_normal().string());
+    if (executablePath.empty()) return candidates;
+    const fs::path folder = fs::path(executablePath).parent_path();
+    for (const std::string& relative : {fromExecutable, buildTreeFromExecutable}) {
+        if (relative.empty()) continue;
+        candidates.push_back((folder / relative / "ZEMqra.exe").lexically_normal().string());
     }
-    if (!buildTreeStub.empty()) candidates.push_back(buildTreeStub);
     return candidates;
+}
+
+std::string BuildTreeStubFolder(const std::string& executablePath) {
+    if (executablePath.empty()) return {};
+    std::ifstream file(fs::path(executablePath).parent_path() / BuildTreeStubFolderFile);
+    std::string folder;
+    if (!std::getline(file, folder)) return {};
+    if (!folder.empty() && folder.back() == '\r') folder.pop_back();
+    return folder;
 }
 
 bool FindDefaultStub(const std::vector<std::string>& candidates, std::string* stub,
@@ -26,7 +39,9 @@ bool FindDefaultStub(const std::vector<std::string>& candidates, std::string* st
     std::string looked;
     for (const std::string& candidate : candidates) {
         std::error_code ignored;
-        if (fs::is_regular_file(candidate, ignored)) {
+        if (fs::exists(fs::symlink_status(candidate, ignored))) {
+            // One that is there but is not the program is a fault to report, not to pass over.
+            if (!CheckStubProgram(candidate, error)) return false;
             *stub = candidate;
             return true;
         }

@@ -5,9 +5,11 @@
 #include "tools/qra/cancel_signals.h"
 #include "tools/qra/commands.h"
 #include "tools/qra/help_text.h"
+#include "tools/qra/library_search.h"
 #include "tools/qra/options.h"
 
 int main(int argc, char** argv) {
+    RestrictLibrarySearch();
     IgnoreWriteSignals();
     Options options;
     std::string error;
