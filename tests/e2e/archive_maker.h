@@ -38,6 +38,10 @@ ArchiveFiles CreateArchiveOfEntries(const std::string& stub,
                                     const std::vector<ArchiveEntry>& entries,
                                     const std::string& outputStem);
 
+// Entries as CreateArchiveOfEntries takes them: a folder, and a file of text.
+ArchiveEntry FolderEntry(const std::string& name);
+ArchiveEntry TextFileEntry(const std::string& name, const std::string& text);
+
 // Inverts 16 bytes of the archive data at `fraction` (0 to 1) of its length: they no longer
 // decrypt to what was written, and the zlib stream fails at the latest at its check value.
 void DamageArchiveData(const std::string& archiveFile, double fraction);

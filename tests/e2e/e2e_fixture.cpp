@@ -78,6 +78,16 @@ void SubmitPassphrase(HWND dialog, const std::u16string& passphrase) {
     PressButton(dialog, IDOK);
 }
 
+testing::AssertionResult StartInto(const RunningProgram& run, const std::string& folder) {
+    HWND dialog = WaitForPassphraseDialog(run);
+    if (dialog == nullptr) {
+        return testing::AssertionFailure() << "no passphrase dialog; " << run.VisibleCaptions();
+    }
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, folder);
+    SubmitPassphrase(dialog, SamplePassphraseUnits);
+    return testing::AssertionSuccess();
+}
+
 testing::AssertionResult AnswerMessageBox(const RunningProgram& run, const std::string& caption,
                                           const std::string& message) {
     HWND box = run.WaitForDialog(caption.c_str());

@@ -50,6 +50,10 @@ class EndToEndTest : public testing::Test {
 HWND WaitForPassphraseDialog(const RunningProgram& run, const char* caption = PassphraseCaption);
 // Types the passphrase into the secure field and presses OK.
 void SubmitPassphrase(HWND dialog, const std::u16string& passphrase);
+
+// Waits for the passphrase dialog, names `folder` as the output folder and submits the sample
+// passphrase.
+testing::AssertionResult StartInto(const RunningProgram& run, const std::string& folder);
 // Waits for a message box with this caption, checks its message, and presses OK.
 testing::AssertionResult AnswerMessageBox(const RunningProgram& run, const std::string& caption,
                                           const std::string& message);

@@ -5,7 +5,6 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
-#include "resources/resource_ids.h"
 #include "tests/e2e/e2e_fixture.h"
 #include "tests/e2e/host_mount.h"
 #include "tests/e2e/window_control.h"
@@ -14,20 +13,6 @@
 namespace {
 
 constexpr char DecodingError[] = "Error decoding file";
-
-ArchiveEntry Folder(const std::string& name) {
-    ArchiveEntry entry;
-    entry.archiveName = name;
-    entry.isDirectory = true;
-    return entry;
-}
-
-ArchiveEntry File(const std::string& name, const std::string& text) {
-    ArchiveEntry entry;
-    entry.archiveName = name;
-    entry.content.assign(text.begin(), text.end());
-    return entry;
-}
 
 class HeldFolders : public EndToEndTest {
    protected:
@@ -58,16 +43,6 @@ class HeldFolders : public EndToEndTest {
         return testing::AssertionSuccess();
     }
 
-    testing::AssertionResult Start(RunningProgram& run) {
-        HWND dialog = WaitForPassphraseDialog(run);
-        if (dialog == nullptr) {
-            return testing::AssertionFailure() << "no passphrase dialog; " << run.VisibleCaptions();
-        }
-        SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("out"));
-        SubmitPassphrase(dialog, SamplePassphraseUnits);
-        return testing::AssertionSuccess();
-    }
-
     static std::string FolderOf(const std::string& path) {
         return path.substr(0, path.find_last_of('\\'));
     }
@@ -79,12 +54,12 @@ class HeldFolders : public EndToEndTest {
 };
 
 TEST_F(HeldFolders, LinkAlreadyInTheTreeIsNeverWrittenThrough) {
-    MakeArchive({Folder("docs"), File("docs\\new.txt", "the archive's\r\n")});
+    MakeArchive({FolderEntry("docs"), TextFileEntry("docs\\new.txt", "the archive's\r\n")});
     ASSERT_TRUE(HostLink(At("victim"), At("out\\docs")));
     const std::vector<std::string> victimBefore = ListTree(At("victim"));
 
     RunningProgram run(archive.executable);
-    ASSERT_TRUE(Start(run));
+    ASSERT_TRUE(StartInto(run, At("out")));
     EXPECT_TRUE(AnswerMessageBox(run, At("out\\docs"), DecodingError));
     EXPECT_EQ(run.WaitForExit(), ProgramExitStatus) << run.VisibleCaptions();
     EXPECT_EQ(ListTree(At("victim")), victimBefore);
@@ -94,10 +69,10 @@ TEST_F(HeldFolders, LinkAlreadyInTheTreeIsNeverWrittenThrough) {
 TEST_F(HeldFolders, FolderOfTheRunCannotBeMovedOrReplacedWhileItRuns) {
     // aux.c names a device: the Save-As dialog holds the run still, right after d was made and
     // d\first.txt written.
-    MakeArchive({Folder("d"), File("d\\first.txt", "first\r\n"), File("aux.c", "int aux;\r\n"),
-                 File("d\\last.txt", "last\r\n")});
+    MakeArchive({FolderEntry("d"), TextFileEntry("d\\first.txt", "first\r\n"),
+                 TextFileEntry("aux.c", "int aux;\r\n"), TextFileEntry("d\\last.txt", "last\r\n")});
     RunningProgram run(archive.executable);
-    ASSERT_TRUE(Start(run));
+    ASSERT_TRUE(StartInto(run, At("out")));
     HWND saveAs = run.WaitForDialog(SaveAsCaption);
     ASSERT_NE(saveAs, nullptr) << run.VisibleCaptions();
 
