@@ -252,6 +252,28 @@ TABLE
 check "a passphrase file that cannot be opened says why" \
   bash -c "'$qra' test --passphrase-file nosuch self.qra.exe 2>&1 | grep -q 'No such file or directory'"
 
+# A passphrase source that cannot be read is a usage error naming the reason, never an empty
+# passphrase; an empty passphrase makes no archive (an existing archive's may be empty).
+: > empty-pass && chmod 600 empty-pass && mkdir -p pass-folder
+while IFS='|' read -r arguments status expected; do
+  rm -f fd.qra.exe
+  # shellcheck disable=SC2086
+  eval "'$qra' $arguments" >/dev/null 2>stderr.txt; got=$?
+  check "'$arguments' exits $status (got $got)" test "$got" = "$status"
+  check "'$arguments' says '$expected'" grep -qF -- "$expected" stderr.txt
+  check "'$arguments' writes no archive" test ! -e fd.qra.exe -a ! -e fd.qra.exe.partial
+done <<TABLE
+create -o fd.qra.exe --stub stub.exe --passphrase-fd 9 tree 9<&-|2|--passphrase-fd 9 cannot be read: Bad file descriptor
+create -o fd.qra.exe --stub stub.exe --passphrase-fd 9 tree 9>fd-out.txt|2|Bad file descriptor
+create -o fd.qra.exe --stub stub.exe --passphrase-fd 9 tree 9<pass-folder|2|Is a directory
+create -o fd.qra.exe --stub stub.exe --passphrase-file pass-folder tree|2|cannot read passphrase file 'pass-folder': Is a directory
+create -o fd.qra.exe --stub stub.exe --passphrase-file nosuch tree|2|No such file or directory
+create -o fd.qra.exe --stub stub.exe --passphrase-file empty-pass tree|1|the passphrase is empty
+create -o fd.qra.exe --stub stub.exe --passphrase-fd 9 tree 9</dev/null|1|the passphrase is empty
+test --passphrase-fd 9 self.qra.exe 9<&-|2|Bad file descriptor
+test --passphrase-file empty-pass self.qra.exe|3|wrong passphrase
+TABLE
+
 # An archive, a decoder's data file or a stub that is a FIFO or a device is refused at once.
 mkfifo fifo.qra.exe fifo-stub.exe
 cp pair.decoder.qra.exe fifo-pair.decoder.qra.exe && mkfifo fifo-pair.qra.exe

@@ -70,7 +70,12 @@ int RunCreate(const Options& options) {
     ArchiveOptions archive;
     archive.iterationCount = static_cast<uint16_t>(options.iterations);
     archive.compressionLevel = options.level;
-    if (!ObtainPassphrase(options, true, true, &archive.passphrase, &error)) return Fail(error);
+    int failureStatus = ExitFailure;
+    if (!ObtainPassphrase(options, PassphraseUse::NewArchive, &archive.passphrase, &error,
+                          &failureStatus)) {
+        std::fprintf(stderr, "qra: %s\n", error.c_str());
+        return failureStatus;
+    }
     bool written;
     {
         // The writer writes each file as NAME.partial and renames it when whole.

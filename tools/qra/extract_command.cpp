@@ -313,9 +313,11 @@ int RunExtract(const Options& options) {
     }
 
     std::string passphrase, error;
-    if (!ObtainPassphrase(options, false, false, &passphrase, &error)) {
+    int failureStatus = ExitFailure;
+    if (!ObtainPassphrase(options, PassphraseUse::OpenArchive, &passphrase, &error,
+                          &failureStatus)) {
         std::fprintf(stderr, "qra: %s\n", error.c_str());
-        return ExitFailure;
+        return failureStatus;
     }
     Cast5Context* key = nullptr;
     const int accepted = CheckPassphrase(passphrase.c_str(), &trailer, &key);

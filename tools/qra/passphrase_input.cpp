@@ -1,6 +1,8 @@
 #include "tools/qra/passphrase_input.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "base/secure_wipe.h"
 
@@ -16,29 +18,48 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #endif
 
 namespace {
 
 constexpr std::size_t LongestPassphraseLine = 65536;
 
+constexpr int EndOfInput = -1, ReadFailed = -2;
+
 // Reads bytes one at a time up to CR, LF or the end, so nothing after the line is consumed.
 // Room for the longest line is taken at once: a string that grew would leave copies of the
-// passphrase in the buffers it let go of.
+// passphrase in the buffers it let go of. `readByte` gives a byte, EndOfInput or ReadFailed
+// (with errno set).
 template <typename ReadByte>
-bool ReadLine(ReadByte readByte, std::string* passphrase) {
+PassphraseRead ReadLine(ReadByte readByte, std::string* passphrase) {
     WipePassphrase(passphrase);
     passphrase->reserve(LongestPassphraseLine + 1);
     for (;;) {
         const int next = readByte();
-        if (next < 0 || next == '\r' || next == '\n') return true;
-        if (passphrase->size() >= LongestPassphraseLine) return false;
+        if (next == ReadFailed) {
+            const int reason = errno;
+            WipePassphrase(passphrase);
+            errno = reason;
+            return PassphraseUnreadable;
+        }
+        if (next < 0 || next == '\r' || next == '\n') return PassphraseReadOk;
+        if (passphrase->size() >= LongestPassphraseLine) return PassphraseTooLong;
         passphrase->push_back(static_cast<char>(next));
     }
 }
+
+#ifndef _WIN32
+int ReadDescriptorByte(int descriptor) {
+    unsigned char value;
+    for (;;) {
+        const ssize_t got = read(descriptor, &value, 1);
+        if (got == 1) return value;
+        if (got == 0) return EndOfInput;
+        if (errno != EINTR) return ReadFailed;
+    }
+}
+#endif
 
 }  // namespace
 
@@ -50,12 +71,13 @@ void WipePassphrase(std::string* passphrase) {
 }
 
 #ifndef _WIN32
-bool ReadPassphraseFile(const std::string& path, std::string* passphrase, std::string* error) {
+PassphraseRead ReadPassphraseFile(const std::string& path, std::string* passphrase,
+                                  std::string* error) {
     // Read with the system's calls: a stdio buffer would hold a copy of the line.
     const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0) {
         *error = "cannot open passphrase file '" + path + "': " + std::strerror(errno);
-        return false;
+        return PassphraseUnreadable;
     }
     struct stat status;
     if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) &&
@@ -67,47 +89,78 @@ bool ReadPassphraseFile(const std::string& path, std::string* passphrase, std::s
                      path.c_str(), (status.st_mode & S_IROTH) != 0 ? "every user" : "its group",
                      static_cast<unsigned>(status.st_mode & 07777));
     }
-    const bool ok = ReadLine(
-        [file] {
-            unsigned char value;
-            return read(file, &value, 1) == 1 ? static_cast<int>(value) : -1;
-        },
-        passphrase);
+    const PassphraseRead result = ReadLine([file] { return ReadDescriptorByte(file); }, passphrase);
+    const int reason = errno;
     close(file);
-    if (!ok) *error = "passphrase file '" + path + "' has an over-long first line";
-    return ok;
-}
-#else
-bool ReadPassphraseFile(const std::string& path, std::string* passphrase, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        *error = "cannot open passphrase file '" + path + "'";
-        return false;
+    if (result == PassphraseUnreadable) {
+        *error = "cannot read passphrase file '" + path + "': " + std::strerror(reason);
     }
-    std::setvbuf(file, nullptr, _IONBF, 0);  // no stdio copy of the secret
-    const bool ok = ReadLine([file] { return std::fgetc(file); }, passphrase);
-    std::fclose(file);
-    if (!ok) *error = "passphrase file '" + path + "' has an over-long first line";
-    return ok;
+    if (result == PassphraseTooLong) {
+        *error = "passphrase file '" + path + "' has an over-long first line";
+    }
+    return result;
 }
-#endif
 
-bool ReadPassphraseDescriptor(int descriptor, std::string* passphrase, std::string* error) {
-    const bool ok = ReadLine(
-        [descriptor] {
-            unsigned char value;
-#ifdef _WIN32
-            return _read(descriptor, &value, 1) == 1 ? static_cast<int>(value) : -1;
-#else
-            return read(descriptor, &value, 1) == 1 ? static_cast<int>(value) : -1;
-#endif
-        },
-        passphrase);
-    if (!ok)
+PassphraseRead ReadPassphraseDescriptor(int descriptor, std::string* passphrase,
+                                        std::string* error) {
+    const PassphraseRead result =
+        ReadLine([descriptor] { return ReadDescriptorByte(descriptor); }, passphrase);
+    if (result == PassphraseUnreadable) {
+        *error = "--passphrase-fd " + std::to_string(descriptor) +
+                 " cannot be read: " + std::strerror(errno);
+    }
+    if (result == PassphraseTooLong) {
         *error =
             "the passphrase read from descriptor " + std::to_string(descriptor) + " is over-long";
-    return ok;
+    }
+    return result;
 }
+#else
+PassphraseRead ReadPassphraseFile(const std::string& path, std::string* passphrase,
+                                  std::string* error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *error = "cannot open passphrase file '" + path + "': " + std::strerror(errno);
+        return PassphraseUnreadable;
+    }
+    std::setvbuf(file, nullptr, _IONBF, 0);  // no stdio copy of the secret
+    const PassphraseRead result = ReadLine(
+        [file] {
+            const int next = std::fgetc(file);
+            return next == EOF && std::ferror(file) ? ReadFailed : next;
+        },
+        passphrase);
+    const int reason = errno;
+    std::fclose(file);
+    if (result == PassphraseUnreadable) {
+        *error = "cannot read passphrase file '" + path + "': " + std::strerror(reason);
+    }
+    if (result == PassphraseTooLong) {
+        *error = "passphrase file '" + path + "' has an over-long first line";
+    }
+    return result;
+}
+
+PassphraseRead ReadPassphraseDescriptor(int descriptor, std::string* passphrase,
+                                        std::string* error) {
+    const PassphraseRead result = ReadLine(
+        [descriptor] {
+            unsigned char value;
+            const int got = _read(descriptor, &value, 1);
+            return got == 1 ? static_cast<int>(value) : got == 0 ? EndOfInput : ReadFailed;
+        },
+        passphrase);
+    if (result == PassphraseUnreadable) {
+        *error = "--passphrase-fd " + std::to_string(descriptor) +
+                 " cannot be read: " + std::strerror(errno);
+    }
+    if (result == PassphraseTooLong) {
+        *error =
+            "the passphrase read from descriptor " + std::to_string(descriptor) + " is over-long";
+    }
+    return result;
+}
+#endif
 
 namespace {
 
@@ -137,9 +190,8 @@ class QuietTerminal {
     int ReadByte() {
         char value;
         DWORD got = 0;
-        return ReadFile(input_.get(), &value, 1, &got, nullptr) && got == 1
-                   ? static_cast<int>(static_cast<unsigned char>(value))
-                   : -1;
+        if (!ReadFile(input_.get(), &value, 1, &got, nullptr)) return ReadFailed;
+        return got == 1 ? static_cast<int>(static_cast<unsigned char>(value)) : EndOfInput;
     }
 
    private:
@@ -210,10 +262,7 @@ class QuietTerminal {
         const std::size_t length = std::char_traits<char>::length(text);
         return write(terminal_, text, length) == static_cast<ssize_t>(length);
     }
-    int ReadByte() {
-        unsigned char value;
-        return read(terminal_, &value, 1) == 1 ? static_cast<int>(value) : -1;
-    }
+    int ReadByte() { return ReadDescriptorByte(terminal_); }
 
    private:
     int terminal_;
@@ -232,7 +281,8 @@ bool PromptForPassphrase(bool confirm, std::string* passphrase, std::string* err
     }
     auto ask = [&terminal](const char* prompt, std::string* into) {
         if (!terminal.Write(prompt)) return false;
-        const bool ok = ReadLine([&terminal] { return terminal.ReadByte(); }, into);
+        const bool ok =
+            ReadLine([&terminal] { return terminal.ReadByte(); }, into) == PassphraseReadOk;
         return terminal.Write("\n") && ok;
     };
     std::string again;
