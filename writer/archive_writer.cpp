@@ -2,9 +2,15 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "base/byte_order.h"
 #include "base/secure_wipe.h"
@@ -58,6 +64,23 @@ void AppendLittleEndian64(std::vector<uint8_t>* out, uint64_t value) {
 bool WriteFileAtomically(const std::string& path,
                          const std::vector<const std::vector<uint8_t>*>& parts,
                          std::string* error) {
+    if (path == StandardOutputName) {
+#ifdef _WIN32
+        _setmode(_fileno(stdout), _O_BINARY);  // no CR before each LF byte
+#endif
+        for (const auto* part : parts) {
+            if (!part->empty() &&
+                std::fwrite(part->data(), 1, part->size(), stdout) != part->size()) {
+                break;
+            }
+        }
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            *error =
+                std::string("cannot write the archive to standard output: ") + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
     const std::string temporary = path + PartialFileSuffix;
     {
         File file(std::fopen(temporary.c_str(), "wb"));

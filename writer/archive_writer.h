@@ -13,6 +13,9 @@
 // a failure (or qra, on a signal, removing it) leaves no half-written archive.
 constexpr char PartialFileSuffix[] = ".partial";
 
+// The output name that means standard output, as tools take "-".
+constexpr char StandardOutputName[] = "-";
+
 struct ArchiveEntry {
     std::string archiveName;       // stored name: code-page bytes, '\\' between levels
     bool isDirectory = false;      // a directory's entry must come before anything inside it
@@ -46,7 +49,8 @@ bool EncryptArchiveData(const std::vector<uint8_t>& data, const ArchiveOptions& 
 // The 44 stored bytes of a trailer.
 std::vector<uint8_t> SerializeTrailer(const ArchiveTrailer& trailer);
 
-// stub + encrypted data + trailer (dataOffset = stub size, dataLength = payload size).
+// stub + encrypted data + trailer (dataOffset = stub size, dataLength = payload size), into
+// outputPath or, for StandardOutputName, to standard output.
 bool WriteSelfContainedArchive(const std::string& stubPath,
                                const std::vector<ArchiveEntry>& entries,
                                const ArchiveOptions& options, const std::string& outputPath,

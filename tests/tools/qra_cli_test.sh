@@ -6,6 +6,7 @@ set -u
 qra=$(realpath "${1:?usage: qra_cli_test.sh QRA}")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/check_steps.sh"
+source "$(dirname "$0")/qra_option_table.sh"
 # A full disk's tmpfs, if one was mounted, goes before the folder does.
 trap 'umount "$work/full" 2>/dev/null; rm -rf "$work"' EXIT
 status_of() { "$@" >/dev/null 2>&1; echo $?; }
@@ -422,42 +423,35 @@ check "prompt: Ctrl-C ends qra by SIGINT, echo back on" \
 # (stdout and stderr together; "-" for none).
 version=$(sed -n 's/.*ZEMQRA_VERSION_TEXT "\(.*\)".*/\1/p' "$root/resources/version.h")
 check "the version is read from resources/version.h" test -n "$version"
-while IFS='|' read -r arguments status expected; do
-  [ -z "$arguments" ] && continue
+check "qra --version says it" bash -c "'$qra' --version | grep -qxF 'qra (ZEMqra) $version'"
+check_option_table "$qra" "$root/tests/tools/qra_option_table.txt"
+
+# The conventional forms, as getopt_long takes them: "--", "--opt=value", "-oOUT", "-CDIR",
+# bundled flags, long forms of the short options, options after the paths, and a path that
+# begins with "-" after "--".
+rm -rf ./-dash forms-out forms-out2 && mkdir -p ./-dash/in && echo dash > ./-dash/in/f.txt
+check "--opt=value and a '-' path after --" "$qra" create --output=forms.qra.exe --stub=stub.exe \
+  --iterations=5 --level=1 --passphrase-file=pass -- -dash
+check "the '-' path is in the archive" \
+  bash -c "'$qra' list --passphrase-file pass forms.qra.exe | grep -qx -- '-dash/in/f.txt'"
+check "-oOUT, and options after the paths" "$qra" create -oforms2.qra.exe --stub stub.exe tree \
+  --iterations 5 --passphrase-file pass -q
+check "-CDIR" "$qra" extract -Cforms-out --passphrase-file pass forms.qra.exe
+check "-CDIR extracted" diff -r ./-dash forms-out/-dash
+check "--directory DIR and --quiet" "$qra" extract --directory forms-out2 --quiet --passphrase-file pass forms2.qra.exe
+check "--directory extracted" diff -rq tree forms-out2/tree
+for flags in -lq --long "-l -q" -v; do
   # shellcheck disable=SC2086
-  output=$("$qra" $arguments 2>&1); got=$?
-  check "qra $arguments exits $status (got $got)" test "$got" = "$status"
-  [ "$expected" = - ] || check "qra $arguments says '$expected'" grep -qF -- "$expected" <<<"$output"
-done <<TABLE
---version|0|qra (ZEMqra) $version
---help|0|qra create -o OUT
--h|0|--passphrase-file F
-help|0|qra extract [OPTIONS] ARCHIVE
-help extract|0|-C DIR
-help nosuch|2|no command 'nosuch'
-help list test|2|at most one COMMAND
---version extra|2|--version takes nothing more
-create --help|0|--iterations N
-extract -h|0|--overwrite
-extract -C out --help|0|usage: qra extract
-list --help|0|usage: qra list
-test --help|0|usage: qra test
-|2|no command given
-frobnicate|2|unknown command 'frobnicate'
-extract --stub x.exe a.qra.exe|2|unknown option '--stub' for extract
-list --overwrite a.qra.exe|2|unknown option '--overwrite' for list
-create a|2|create needs -o OUT
-create -o x.qra.exe|2|create needs at least one PATH
-extract|2|extract takes exactly one ARCHIVE
-list a b|2|list takes exactly one ARCHIVE
-create -o x --level 10 tree|2|--level takes a whole number from 0 to 9
-create -o x --iterations 65536 tree|2|--iterations takes a whole number
-extract --codepage cp1252 a|2|--codepage takes a code page number
-test --passphrase-fd -1 a|2|--passphrase-fd takes a descriptor number
-test --passphrase-file p --passphrase-fd 3 a|2|not both
-test --passphrase=x a|2|visible to every user
-extract -C|2|-C needs a value
-TABLE
+  check "list $flags: totals" bash -c "'$qra' list $flags --passphrase-file pass forms.qra.exe | tail -n 1 | grep -q '1 file, 2 folders'"
+done
+# -o - writes the archive to standard output, never to a terminal.
+check "-o - writes to standard output" bash -c "'$qra' create -o - --stub stub.exe --iterations 5 --passphrase-file pass tree > piped.qra.exe"
+check "no file named '-'" test ! -e ./- -a ! -e ./-.partial
+check "the piped archive opens" "$qra" test --passphrase-file pass piped.qra.exe
+on_terminal "'$qra' create -o - --stub stub.exe --iterations 5 --passphrase-file pass tree; echo status \$?"
+check "-o - on a terminal is refused" grep -aq 'not written to a terminal' terminal.txt
+check "-o - on a terminal exits 2" grep -aq 'status 2' terminal.txt
+check "and writes nothing there" bash -c "! grep -aq 'MZ stub' terminal.txt"
 check "a command's help leaves out the other commands' options" \
   bash -c "! '$qra' list --help | grep -q -- '--stub'"
 

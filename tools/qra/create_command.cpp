@@ -4,6 +4,13 @@
 #include <fstream>
 #include <system_error>
 
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#else
+#include <unistd.h>
+#endif
+
 #include "core/archive_names.h"
 #include "tools/qra/cancel_signals.h"
 #include "tools/qra/commands.h"
@@ -35,6 +42,13 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int RunCreate(const Options& options) {
+    const bool toStandardOutput = options.output == StandardOutputName;
+    if (toStandardOutput && isatty(1)) {
+        std::fprintf(stderr,
+                     "qra: an archive is not written to a terminal: redirect standard output "
+                     "or give -o FILE\n");
+        return ExitUsage;
+    }
     std::string stub = options.stub, error;
     if (stub.empty()) {
         const std::vector<std::string> candidates =
@@ -80,9 +94,10 @@ int RunCreate(const Options& options) {
     {
         // The writer writes each file as NAME.partial and renames it when whole.
         const RemoveOnSignals removeOnSignals(
-            options.decoder ? std::vector<std::string>{stem + DataFileSuffix + PartialFileSuffix,
-                                                       stem + DecoderSuffix + PartialFileSuffix}
-                            : std::vector<std::string>{options.output + PartialFileSuffix});
+            options.decoder    ? std::vector<std::string>{stem + DataFileSuffix + PartialFileSuffix,
+                                                          stem + DecoderSuffix + PartialFileSuffix}
+            : toStandardOutput ? std::vector<std::string>{}
+                               : std::vector<std::string>{options.output + PartialFileSuffix});
         written = options.decoder
                       ? WriteDecoderArchive(stub, entries, archive, stem, &error)
                       : WriteSelfContainedArchive(stub, entries, archive, options.output, &error);
