@@ -291,6 +291,46 @@ test --passphrase-file pass tree|'tree' is a folder
 create -o f.qra.exe --stub fifo-stub.exe --passphrase-file pass tree|'fifo-stub.exe' (not a readable file)
 TABLE
 
+# The temporary file is made by exclusive creation under a fresh name: an entry already at
+# OUT.partial (the user's file, a planted link, a dangling link) is never opened, followed or
+# removed; renaming over OUT replaces a link there, never what it points to.
+rm -rf plant victim && mkdir plant victim && echo precious > victim/file
+while IFS='|' read -r what setup; do
+  rm -rf plant/* && eval "$setup"
+  before=$(cd plant && find . -printf '%p %l\n' | sort)
+  "$qra" create -o plant/out.qra.exe --stub stub.exe --iterations 5 --passphrase-file pass tree 2>stderr.txt
+  check "$what: the archive is made" test $? = 0
+  check "$what: OUT is a regular file" test -f plant/out.qra.exe -a ! -L plant/out.qra.exe
+  check "$what: OUT opens" "$qra" test --passphrase-file pass plant/out.qra.exe
+  check "$what: the victim is unchanged" test "$(cat victim/file)" = precious
+  check "$what: nothing else is made in the victim's folder" test "$(ls victim)" = file
+  after=$(cd plant && find . ! -name out.qra.exe -printf '%p %l\n' | sort)
+  check "$what: what was there stays as it was" test "$after" = "$(grep -v ' out.qra.exe' <<<"$before" | grep -v '^./out.qra.exe ')"
+  check "$what: no temporary file is left" test -z "$(ls plant | grep -v '^out.qra.exe.partial$' | grep partial)"
+done <<TABLE
+planted link to a file|ln -s ../victim/file plant/out.qra.exe.partial
+planted link to a missing file|ln -s ../victim/new plant/out.qra.exe.partial
+the user's own file|echo mine > plant/out.qra.exe.partial
+the user's own folder|mkdir plant/out.qra.exe.partial
+a link at OUT itself|ln -s ../victim/file plant/out.qra.exe
+TABLE
+check "a planted link's target was not made" test ! -e victim/new
+rm -rf plant/* && ln -s ../victim/file plant/pair.qra.exe.partial && ln -s ../victim/file plant/pair.decoder.qra.exe.partial
+check "decoder layout with both temporary names planted" \
+  "$qra" create -o plant/pair --decoder --stub stub.exe --iterations 5 --passphrase-file pass tree
+check "decoder layout: the pair opens" "$qra" test --passphrase-file pass plant/pair.decoder.qra.exe
+check "decoder layout: the victim is unchanged" test "$(cat victim/file)" = precious
+check "decoder layout: the planted links stay" test -L plant/pair.qra.exe.partial -a -L plant/pair.decoder.qra.exe.partial
+# Messages name the file asked for, with the system's reason.
+"$qra" create -o nosuch-dir/s.qra.exe --stub stub.exe --iterations 5 --passphrase-file pass tree 2>stderr.txt
+check "a missing output folder: exit 1" test $? = 1
+check "a missing output folder: named, with the reason" grep -qF "cannot create 'nosuch-dir/s.qra.exe': No such file or directory" stderr.txt
+check "a missing output folder: no .partial named" bash -c "! grep -q partial stderr.txt"
+mkdir -p out-is-folder.qra.exe/inside
+"$qra" create -o out-is-folder.qra.exe --stub stub.exe --iterations 5 --passphrase-file pass tree 2>stderr.txt
+check "OUT a folder: refused with the reason" grep -qF "cannot create 'out-is-folder.qra.exe': Is a directory" stderr.txt
+check "OUT a folder: no temporary file left" test -z "$(ls | grep 'out-is-folder.*partial')"
+
 # Names from an archive reach the terminal with control characters escaped.
 rm -rf ctl && mkdir ctl && : > "ctl/$(printf 'title\e]0;owned\a.txt')" && : > "ctl/$(printf 'two\nlines')"
 check "create an archive of names with control characters" \
@@ -331,14 +371,14 @@ check "extracted through the -C link" diff -rq tree real-out/tree
 # Ctrl-C, SIGTERM and SIGHUP cancel like the program's Cancel: the run rolls back, the user's
 # replaced file is back, and qra ends by the signal. The signal is sent once the archive's file
 # is being written (the user's is moved aside, or the new file is there).
-cancel_run() {  # cancel_run SIGNAL FILE-TO-WAIT-FOR QRA-ARGUMENTS...: prints the exit code
+cancel_run() {  # cancel_run SIGNAL FILE-TO-WAIT-FOR (a glob) QRA-ARGUMENTS...: prints the exit code
   python3 - "$@" <<'PY'
-import os, signal, subprocess, sys, time
+import glob, os, signal, subprocess, sys, time
 name, wait_for, arguments = sys.argv[1], sys.argv[2], sys.argv[3:]
 reset = lambda: [signal.signal(s, signal.SIG_DFL) for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)]
 run = subprocess.Popen(arguments, stderr=open('cancel-stderr.txt', 'w'), preexec_fn=reset)
 deadline = time.time() + 120
-while not os.path.lexists(wait_for) and run.poll() is None and time.time() < deadline:
+while not glob.glob(wait_for) and run.poll() is None and time.time() < deadline:
     time.sleep(0.0005)
 run.send_signal(getattr(signal, name))
 print(run.wait())
@@ -366,6 +406,20 @@ if [ "$code" != 0 ]; then
 else
   echo "note: SIGINT came after create had ended; not counted"
 fi
+# With the user's own big3.qra.exe.partial there, the run writes a fresh name, and a signal
+# removes that one only.
+echo mine > big3.qra.exe.partial
+code=$(cancel_run SIGINT 'big3.qra.exe.*.partial' \
+       "$qra" create -o big3.qra.exe --stub stub.exe --level 0 --iterations 5 --passphrase-file pass bigtree)
+if [ "$code" != 0 ]; then
+  check "create, SIGINT, the user's .partial there: ends by the signal" test "$code" = -2
+  check "create, SIGINT: the fresh temporary file is removed" test -z "$(ls big3.qra.exe.*.partial 2>/dev/null)"
+  check "create, SIGINT: the user's .partial is untouched" test "$(cat big3.qra.exe.partial)" = mine
+else
+  echo "note: SIGINT came after create had ended; not counted"
+fi
+rm -f big3.qra.exe.partial
+
 rm -rf sigmade
 code=$(cancel_run SIGINT sigmade/new/bigtree/inner/big.bin \
        "$qra" extract -C sigmade/new --passphrase-file pass big.qra.exe)
@@ -380,6 +434,10 @@ if mount -t tmpfs -o size=1m tmpfs full 2>/dev/null; then
   check "full disk: the run fails" test $? = 1
   check "full disk: the system's reason is given" grep -q "cannot create 'full/out/bigtree/inner/big.bin': No space left on device" stderr.txt
   check "full disk: nothing left" empty_dir full
+  "$qra" create -o full/big.qra.exe --stub stub.exe --level 0 --iterations 5 --passphrase-file pass bigtree 2>stderr.txt
+  check "full disk, create: the run fails" test $? = 1
+  check "full disk, create: the archive named, with the reason" grep -q "cannot write 'full/big.qra.exe': No space left on device" stderr.txt
+  check "full disk, create: nothing left" empty_dir full
   umount full
 else
   echo "note: no tmpfs could be mounted; the full-disk case is not run"

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <system_error>
 
 #ifdef _WIN32
@@ -18,7 +19,9 @@
 #include "tools/qra/install_paths.h"
 #include "tools/qra/passphrase_input.h"
 #include "tools/qra/passphrase_source.h"
+#include "tools/qra/usable_processors.h"
 #include "writer/archive_writer.h"
+#include "writer/output_file.h"
 
 #ifndef QRA_DEFAULT_STUB
 #define QRA_DEFAULT_STUB ""
@@ -90,18 +93,38 @@ int RunCreate(const Options& options) {
         std::fprintf(stderr, "qra: %s\n", error.c_str());
         return failureStatus;
     }
-    bool written;
-    {
-        // The writer writes each file as NAME.partial and renames it when whole.
-        const RemoveOnSignals removeOnSignals(
-            options.decoder    ? std::vector<std::string>{stem + DataFileSuffix + PartialFileSuffix,
-                                                          stem + DecoderSuffix + PartialFileSuffix}
-            : toStandardOutput ? std::vector<std::string>{}
-                               : std::vector<std::string>{options.output + PartialFileSuffix});
-        written = options.decoder
-                      ? WriteDecoderArchive(stub, entries, archive, stem, &error)
-                      : WriteSelfContainedArchive(stub, entries, archive, options.output, &error);
+    archive.threads = options.jobs != 0 ? options.jobs : UsableProcessors();
+    bool written = false;
+    // Each file is written under a fresh temporary name beside it, made by exclusive creation,
+    // and renamed when whole; a signal removes the temporary files.
+    OutputFile outputs[2];
+    const std::size_t count = options.decoder ? 2 : 1;
+    const std::string names[2] = {options.decoder ? stem + DataFileSuffix : options.output,
+                                  stem + DecoderSuffix};
+    try {
+        std::size_t opened = 0;
+        while (opened < count && OpenOutputFile(names[opened], &outputs[opened], &error)) {
+            ++opened;
+        }
+        if (opened == count) {
+            std::vector<std::string> temporaries;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!outputs[i].temporaryPath.empty()) {
+                    temporaries.push_back(outputs[i].temporaryPath);
+                }
+            }
+            const RemoveOnSignals removeOnSignals(temporaries);
+            written =
+                options.decoder
+                    ? StreamDecoderArchive(stub, entries, archive, &outputs[0], &outputs[1], &error)
+                    : StreamSelfContainedArchive(stub, entries, archive, &outputs[0], &error) &&
+                          CommitOutputFile(&outputs[0], &error);
+        }
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+        written = false;
     }
+    for (OutputFile& output : outputs) DiscardOutputFile(&output);
     WipePassphrase(&archive.passphrase);
     if (!written) return Fail(error);
     if (options.decoder && !options.quiet) {

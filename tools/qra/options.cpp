@@ -8,6 +8,7 @@
 
 #include "tools/qra/help_text.h"
 #include "tools/qra/text_encoding.h"
+#include "writer/piece_compression.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ const OptionSpec Specs[] = {
     {"decoder", no_argument, DecoderOption, ForCreate},
     {"iterations", required_argument, IterationsOption, ForCreate},
     {"level", required_argument, LevelOption, ForCreate},
+    {"jobs", required_argument, 'j', ForCreate},
     {"directory", required_argument, 'C', ForExtract},
     {"overwrite", no_argument, OverwriteOption, ForExtract},
     {"long", no_argument, 'l', ForList},
@@ -142,6 +144,14 @@ bool TakeOption(int id, const char* value, Options* options, std::string* error)
                 return false;
             }
             options->level = static_cast<int>(number);
+            return true;
+        case 'j':
+            if (!ParseNumber(value, MostCompressionThreads, &number) || number == 0) {
+                *error = "-j takes a number of threads from 1 to " +
+                         std::to_string(MostCompressionThreads);
+                return false;
+            }
+            options->jobs = static_cast<unsigned>(number);
             return true;
         case 'C':
             options->directory = value;
