@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The qra tool end to end: create, list, test and extract real trees in both layouts; a wrong
 # passphrase, a damaged archive and refused names leave nothing behind.
-# Usage: qra_cli_test.sh QRA
+# Usage: qra_cli_test.sh QRA ARCHIVE_OF_NAMES
 set -u
-qra=$(realpath "${1:?usage: qra_cli_test.sh QRA}")
+qra=$(realpath "${1:?usage: qra_cli_test.sh QRA ARCHIVE_OF_NAMES}")
+archive_of_names=$(realpath "${2:?usage: qra_cli_test.sh QRA ARCHIVE_OF_NAMES}")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/check_steps.sh"
 source "$(dirname "$0")/qra_option_table.sh"
@@ -89,7 +90,7 @@ check "nothing written for folder 'con'" test ! -e bad.qra.exe
 # Device names are Windows' rule, not the archive's: they go in with a warning (the Windows
 # program asks for another name), and here they are files like any other.
 rm -rf devices && mkdir devices
-for name in CON nul.txt 'COM1 ' lpt1.log aux.c con.h 'CLOCK$' COM0 "COM$(printf '\xc2\xb9')"; do
+for name in CON nul.txt COM1.tar.gz lpt1.log aux.c con.h 'CLOCK$' COM0 "COM$(printf '\xc2\xb9')"; do
   printf '%s\n' "$name" > "devices/$name"
 done
 check "device names go into an archive" "$qra" create -o devices.qra.exe --stub stub.exe --passphrase-file pass devices 2>warnings
@@ -97,6 +98,65 @@ check "with a warning for each" test "$(grep -c 'names a device on Windows' warn
 rm -rf out && mkdir out
 check "device names extract" "$qra" extract -C out --passphrase-file pass devices.qra.exe
 check "as the files they are here" diff -r devices out/devices
+
+# One pass finds every entry that cannot be stored, names each, and writes nothing; links to
+# files and folders are followed and stored as what they point to.
+rm -rf odd real && mkdir -p odd/sub real/inner && echo real > real/r.txt && echo inner > real/inner/i.txt
+echo good > odd/good.txt
+for bad in 'a?b.txt' 'x<y' 'gt>' 'pipe|d' 'q"uote' 'star*' "ctl$(printf '\001')x" 'dot.' 'space ' 'READ.ME' 'Read.me' "$(printf '\xc3\x89t\xc3\xa9')" "$(printf '\xc3\xa9t\xc3\xa9')"; do
+  : > "odd/$bad"
+done
+ln -s nowhere odd/dangling
+ln -s /dev/null odd/devlink
+mkfifo odd/fifo
+python3 -c "import socket; socket.socket(socket.AF_UNIX).bind('odd/sock')"
+ln -s . odd/loop
+ln -s .. odd/sub/up
+ln -s ../real odd/linked
+ln -s ../real/r.txt odd/filelink
+"$qra" create -o odd.qra.exe --stub stub.exe --iterations 5 --passphrase-file pass odd 2>stderr.txt
+check "odd entries: exit 1" test $? = 1
+check "odd entries: no archive" test ! -e odd.qra.exe -a -z "$(ls | grep 'odd.qra.exe.*partial')"
+while IFS='@' read -r name reason; do
+  check "odd entries: '$name' named ($reason)" bash -c "grep -F -- \"'\$1': \" stderr.txt | grep -qF -- \"\$2\"" _ "$name" "$reason"
+done <<TABLE
+odd/a?b.txt@Windows refuses the character '?'
+odd/x<y@Windows refuses the character '<'
+odd/gt>@Windows refuses the character '>'
+odd/pipe|d@Windows refuses the character '|'
+odd/q"uote@Windows refuses the character '"'
+odd/star*@Windows refuses the character '*'
+odd/ctl\x01x@Windows refuses control characters
+odd/dot.@a trailing dot or space
+odd/space @a trailing dot or space
+odd/Read.me@differs from 'odd/READ.ME' only in case
+odd/$(printf '\xc3\xa9t\xc3\xa9')@differs from 'odd/$(printf '\xc3\x89t\xc3\xa9')' only in case
+odd/dangling@a link to 'nowhere', which is not there
+odd/devlink@it is a device
+odd/fifo@it is a FIFO
+odd/sock@it is a socket
+odd/loop@a loop
+odd/sub/up@a loop
+TABLE
+check "odd entries: the count" grep -q '^qra: 17 entries cannot be stored; nothing is written' stderr.txt
+check "odd entries: nothing else refused" test "$(grep -c "^qra: '" stderr.txt)" = 17
+"$qra" create -o odd.qra.exe --skip-unstorable --stub stub.exe --iterations 5 --passphrase-file pass odd 2>stderr.txt
+check "--skip-unstorable: exit 1" test $? = 1
+check "--skip-unstorable: each skipped entry named" test "$(grep -c "^qra: skipped '" stderr.txt)" = 17
+rm -rf out && mkdir out
+check "--skip-unstorable: the rest is archived" "$qra" extract -C out --passphrase-file pass odd.qra.exe
+check "--skip-unstorable: exactly the storable entries" test "$(cd out && find . | LC_ALL=C sort | tr '\n' ' ')" = \
+  ". ./odd ./odd/READ.ME ./odd/filelink ./odd/good.txt ./odd/linked ./odd/linked/inner ./odd/linked/inner/i.txt ./odd/linked/r.txt ./odd/sub ./odd/$(printf '\xc3\x89t\xc3\xa9') "
+check "a folder link is stored as the folder" diff -r real out/odd/linked
+check "a file link is stored as the file" cmp real/r.txt out/odd/filelink
+check "two paths of one name are refused" \
+  test "$(status_of "$qra" create -o twice.qra.exe --stub stub.exe --passphrase-file pass real ./real/)" = 1
+if [ "$(id -u)" != 0 ]; then
+  rm -rf locked && mkdir -p locked/closed && echo x > locked/secret && chmod 000 locked/secret locked/closed
+  "$qra" create -o locked.qra.exe --stub stub.exe --iterations 5 --passphrase-file pass locked 2>stderr.txt
+  check "unreadable file and folder: both named" test "$(grep -c 'Permission denied' stderr.txt)" = 2
+  chmod 755 locked/closed
+fi
 
 # The name checks run on the text a name becomes in the code page it is read in. Stored bytes
 # written in code page 437 that code page 500 (EBCDIC) reads as "../escaped.txt":
@@ -331,16 +391,17 @@ mkdir -p out-is-folder.qra.exe/inside
 check "OUT a folder: refused with the reason" grep -qF "cannot create 'out-is-folder.qra.exe': Is a directory" stderr.txt
 check "OUT a folder: no temporary file left" test -z "$(ls | grep 'out-is-folder.*partial')"
 
-# Names from an archive reach the terminal with control characters escaped.
-rm -rf ctl && mkdir ctl && : > "ctl/$(printf 'title\e]0;owned\a.txt')" && : > "ctl/$(printf 'two\nlines')"
-check "create an archive of names with control characters" \
-  "$qra" create -o ctl.qra.exe --stub stub.exe --iterations 5 --passphrase-file pass ctl
-"$qra" list --passphrase-file pass ctl.qra.exe > ctl-list.txt 2>&1
+# Names from an archive reach the terminal with control characters escaped (create refuses
+# them; an archive from elsewhere may hold them).
+printf 'plain words\n' > ctl-pass && chmod 600 ctl-pass
+check "an archive of names with control characters" "$archive_of_names" ctl.qra.exe stub.exe \
+  'plain words' ctl/ "ctl/$(printf 'title\e]0;owned\a.txt')" "ctl/$(printf 'two\nlines')"
+"$qra" list --passphrase-file ctl-pass ctl.qra.exe > ctl-list.txt 2>&1
 check "list: no raw escape or bell reaches the output" bash -c "! grep -q \"\$(printf '[\\033\\007]')\" ctl-list.txt"
 check "list: the escape is shown as \\x1b" grep -qF 'ctl/title\x1b]0;owned\x07.txt' ctl-list.txt
 check "list: a newline in a name is shown as \\x0a" grep -qF 'ctl/two\x0alines' ctl-list.txt
 mkdir -p ctl-out/ctl && : > "ctl-out/ctl/$(printf 'title\e]0;owned\a.txt')"
-"$qra" extract -C ctl-out --passphrase-file pass ctl.qra.exe > ctl-message.txt 2>&1
+"$qra" extract -C ctl-out --passphrase-file ctl-pass ctl.qra.exe > ctl-message.txt 2>&1
 check "a message quoting a name escapes it" grep -qF 'title\x1b]0;owned\x07.txt' ctl-message.txt
 check "a message quoting a name sends no raw escape" bash -c "! grep -q \"\$(printf '\\033')\" ctl-message.txt"
 

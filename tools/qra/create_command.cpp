@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -9,7 +10,10 @@
 #include <io.h>
 #define isatty _isatty
 #else
+#include <pthread.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include "core/archive_names.h"
@@ -19,6 +23,7 @@
 #include "tools/qra/install_paths.h"
 #include "tools/qra/passphrase_input.h"
 #include "tools/qra/passphrase_source.h"
+#include "tools/qra/terminal_text.h"
 #include "tools/qra/usable_processors.h"
 #include "writer/archive_writer.h"
 #include "writer/output_file.h"
@@ -36,6 +41,26 @@ bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
+
+// Holds back the signals that end a run, for as long as it lives: one that comes meanwhile is
+// delivered when it goes.
+class HeldSignals {
+   public:
+#ifdef _WIN32
+    HeldSignals() = default;
+#else
+    HeldSignals() {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, signal);
+        pthread_sigmask(SIG_BLOCK, &ending, &saved_);
+    }
+    ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
+   private:
+    sigset_t saved_;
+#endif
+};
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "qra: %s\n", message.c_str());
@@ -74,15 +99,26 @@ int RunCreate(const Options& options) {
         }
     }
 
-    // Every name is checked before anything is written.
+    // Every entry is checked before anything is written, and every refusal named.
     std::vector<ArchiveEntry> entries;
-    std::vector<std::string> warnings;
-    if (!CollectEntries(options.paths, options.codePage, &entries, &error, &warnings)) {
-        return Fail(error);
-    }
+    std::vector<std::string> problems, warnings;
+    const bool storable =
+        CollectEntries(options.paths, options.codePage, &entries, &problems, &warnings);
     for (const std::string& warning : warnings) {
-        std::fprintf(stderr, "qra: warning: %s\n", warning.c_str());
+        std::fprintf(stderr, "qra: warning: %s\n", EscapedForTerminal(warning).c_str());
     }
+    for (const std::string& problem : problems) {
+        std::fprintf(stderr, options.skipUnstorable ? "qra: skipped %s\n" : "qra: %s\n",
+                     EscapedForTerminal(problem).c_str());
+    }
+    if (!storable && !options.skipUnstorable) {
+        std::fprintf(stderr,
+                     "qra: %zu %s cannot be stored; nothing is written (--skip-unstorable "
+                     "archives the rest)\n",
+                     problems.size(), problems.size() == 1 ? "entry" : "entries");
+        return ExitFailure;
+    }
+    if (entries.empty()) return Fail("nothing is left to archive");
 
     ArchiveOptions archive;
     archive.iterationCount = static_cast<uint16_t>(options.iterations);
@@ -102,6 +138,8 @@ int RunCreate(const Options& options) {
     const std::string names[2] = {options.decoder ? stem + DataFileSuffix : options.output,
                                   stem + DecoderSuffix};
     try {
+        // A signal between making a temporary file and knowing its name waits for the handler.
+        std::unique_ptr<HeldSignals> held(new HeldSignals);
         std::size_t opened = 0;
         while (opened < count && OpenOutputFile(names[opened], &outputs[opened], &error)) {
             ++opened;
@@ -114,6 +152,7 @@ int RunCreate(const Options& options) {
                 }
             }
             const RemoveOnSignals removeOnSignals(temporaries);
+            held.reset();
             written =
                 options.decoder
                     ? StreamDecoderArchive(stub, entries, archive, &outputs[0], &outputs[1], &error)
@@ -127,9 +166,13 @@ int RunCreate(const Options& options) {
     for (OutputFile& output : outputs) DiscardOutputFile(&output);
     WipePassphrase(&archive.passphrase);
     if (!written) return Fail(error);
+    if (!storable) {
+        std::fprintf(stderr, "qra: %zu %s left out of the archive\n", problems.size(),
+                     problems.size() == 1 ? "entry" : "entries");
+    }
     if (options.decoder && !options.quiet) {
         std::fprintf(stderr, "qra: wrote %s%s and %s%s\n", stem.c_str(), DecoderSuffix,
                      stem.c_str(), DataFileSuffix);
     }
-    return ExitSuccess;
+    return storable ? ExitSuccess : ExitFailure;
 }

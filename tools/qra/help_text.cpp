@@ -33,6 +33,7 @@ const OptionHelpEntry Options[] = {
     {"--decoder", ForCreate, "write OUT.decoder.qra.exe and its data file OUT.qra.exe"},
     {"--iterations N", ForCreate, "key-derivation rounds, 1 to 65535 (default 65535)"},
     {"--level N", ForCreate, "compression level, 0 (none) to 9 (default 9)"},
+    {"--skip-unstorable", ForCreate, "leave out what cannot be stored, naming each (exit 1)"},
     {"-j, --jobs N", ForCreate, "compress on N threads, 1 to 16 (default: the processors)"},
     {"-C, --directory DIR", ForExtract,
      "extract into DIR, made if missing (default: the current folder)"},

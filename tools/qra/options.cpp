@@ -26,6 +26,7 @@ enum LongOnly {
     PassphraseFileOption,
     PassphraseDescriptorOption,
     PassphraseOption,
+    SkipUnstorableOption,
 };
 
 struct OptionSpec {
@@ -42,6 +43,7 @@ const OptionSpec Specs[] = {
     {"iterations", required_argument, IterationsOption, ForCreate},
     {"level", required_argument, LevelOption, ForCreate},
     {"jobs", required_argument, 'j', ForCreate},
+    {"skip-unstorable", no_argument, SkipUnstorableOption, ForCreate},
     {"directory", required_argument, 'C', ForExtract},
     {"overwrite", no_argument, OverwriteOption, ForExtract},
     {"long", no_argument, 'l', ForList},
@@ -152,6 +154,9 @@ bool TakeOption(int id, const char* value, Options* options, std::string* error)
                 return false;
             }
             options->jobs = static_cast<unsigned>(number);
+            return true;
+        case SkipUnstorableOption:
+            options->skipUnstorable = true;
             return true;
         case 'C':
             options->directory = value;
