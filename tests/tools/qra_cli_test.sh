@@ -335,6 +335,22 @@ test --passphrase-fd 9 self.qra.exe 9<&-|2|Bad file descriptor
 test --passphrase-file empty-pass self.qra.exe|3|wrong passphrase
 TABLE
 
+# A missing archive, an unreadable one and a decoder without its data file each say so, with
+# the system's reason.
+cp pair.decoder.qra.exe lonely.decoder.qra.exe
+cp self.qra.exe locked.qra.exe && chmod 000 locked.qra.exe
+while IFS='|' read -r archive expected; do
+  [ "$archive" = locked.qra.exe ] && [ "$(id -u)" = 0 ] && continue  # root reads it anyway
+  "$qra" test --passphrase-file pass "$archive" >/dev/null 2>stderr.txt
+  check "test $archive: exit 1" test $? = 1
+  check "test $archive: '$expected'" grep -qF -- "$expected" stderr.txt
+done <<TABLE
+nosuch.qra.exe|cannot open the archive 'nosuch.qra.exe': No such file or directory
+locked.qra.exe|cannot open the archive 'locked.qra.exe': Permission denied
+lonely.decoder.qra.exe|'lonely.decoder.qra.exe' is a decoder; its data file 'lonely.qra.exe' cannot be opened: No such file or directory
+TABLE
+chmod 600 locked.qra.exe
+
 # An archive, a decoder's data file or a stub that is a FIFO or a device is refused at once.
 mkfifo fifo.qra.exe fifo-stub.exe
 cp pair.decoder.qra.exe fifo-pair.decoder.qra.exe && mkfifo fifo-pair.qra.exe

@@ -307,8 +307,20 @@ int RunExtract(const Options& options) {
         return ExitFailure;
     }
     if (!FindArchive(archive.c_str(), &trailer, archivePath, &failure)) {
+        const std::string reason = LastSystemReason();  // before any other call
         const char* where = failure.captionId == 0 ? failure.captionPath : archive.c_str();
-        std::fprintf(stderr, "qra: %s: %s\n", where, LocationMessage(failure.messageId));
+        if (failure.messageId != IDS_CANNOT_OPEN_FOR_READING) {
+            std::fprintf(stderr, "qra: %s: %s\n", where, LocationMessage(failure.messageId));
+        } else if (archive != where) {
+            // A decoder whose data file is missing or cannot be read.
+            std::fprintf(stderr,
+                         "qra: '%s' is a decoder; its data file '%s' cannot be opened: %s\n",
+                         EscapedForTerminal(archive).c_str(), EscapedForTerminal(where).c_str(),
+                         reason.c_str());
+        } else {
+            std::fprintf(stderr, "qra: cannot open the archive '%s': %s\n",
+                         EscapedForTerminal(archive).c_str(), reason.c_str());
+        }
         return ExitFailure;
     }
 
