@@ -183,6 +183,7 @@ bool WriteOutputFile(OutputFile* file, const uint8_t* bytes, std::size_t size, s
         }
         bytes += written;
         size -= static_cast<std::size_t>(written);
+        file->written += static_cast<uint64_t>(written);
     }
     return true;
 }

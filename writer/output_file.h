@@ -19,6 +19,7 @@ struct OutputFile {
     std::string path;           // the name asked for, as messages give it
     std::string temporaryPath;  // the fresh name written; empty for standard output
     int descriptor = -1;
+    uint64_t written = 0;           // bytes written so far
     int folder = -1;                // POSIX: the folder both names are in, held until the end
     std::string temporaryInFolder;  // POSIX: the names within `folder`
     std::string finalInFolder;

@@ -278,6 +278,13 @@ check "terminal: progress shows bytes done of the total" grep -aqE '[0-9.]+ [KM]
 check "terminal: the progress line is erased in place" grep -aqP '\r +\rqra: ' terminal.txt
 check "terminal: a summary of files, folders, bytes and seconds" \
   grep -aqE '^qra: 2 files, 2 folders, 19\.1 MiB \(20000000 bytes\) in [0-9.]+ s' <(tr '\r' '\n' < terminal.txt)
+on_terminal "'$qra' create -o term.qra.exe --stub stub.exe --level 1 -j 2 --iterations 5 --passphrase-file pass bigtree"
+check "terminal, create: the archive is made" "$qra" test --passphrase-file pass term.qra.exe
+check "terminal, create: the line is erased in place" grep -aqP '\r +\rqra: ' terminal.txt
+check "terminal, create: a summary of files, folders, bytes, seconds and the archive's size" \
+  grep -aqE '^qra: 2 files, 2 folders, 19\.1 MiB \(20000000 bytes\) in [0-9.]+ s, archive 19\.[0-9] MiB' <(tr '\r' '\n' < terminal.txt)
+on_terminal "'$qra' create -q -o term.qra.exe --stub stub.exe --level 1 --iterations 5 --passphrase-file pass bigtree"
+check "terminal, create -q: no summary" bash -c "! grep -aq ' files, ' terminal.txt"
 rm -rf out
 on_terminal "'$qra' extract -C out --passphrase-file pass bigbad.qra.exe"
 check "terminal: a damaged run reports it" grep -aq 'is damaged' terminal.txt
@@ -480,6 +487,7 @@ code=$(cancel_run SIGINT big2.qra.exe.partial \
 if [ "$code" != 0 ]; then
   check "create, SIGINT: qra ends by the signal (exit code $code)" test "$code" = -2
   check "create, SIGINT: no half-written archive" test ! -e big2.qra.exe.partial -a ! -e big2.qra.exe
+  check "create, SIGINT: says it cancelled" grep -q 'cancelled; no archive is written' cancel-stderr.txt
 else
   echo "note: SIGINT came after create had ended; not counted"
 fi

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "tools/qra/install_paths.h"
 #include "tools/qra/passphrase_input.h"
 #include "tools/qra/passphrase_source.h"
+#include "tools/qra/progress_meter.h"
 #include "tools/qra/terminal_text.h"
 #include "tools/qra/usable_processors.h"
 #include "writer/archive_writer.h"
@@ -61,6 +63,11 @@ class HeldSignals {
     sigset_t saved_;
 #endif
 };
+
+double SecondsNow() {
+    using Clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "qra: %s\n", message.c_str());
@@ -130,7 +137,25 @@ int RunCreate(const Options& options) {
         return failureStatus;
     }
     archive.threads = options.jobs != 0 ? options.jobs : UsableProcessors();
+    // On a terminal: a progress line over the files' bytes, and a summary after success.
+    const bool showProgress = !options.quiet && isatty(2) != 0;
+    uint64_t files = 0, bytes = 0;
+    for (const ArchiveEntry& entry : entries) {
+        if (entry.isDirectory) continue;
+        ++files;
+        std::error_code ignored;
+        const auto size = std::filesystem::file_size(entry.sourcePath, ignored);
+        if (!ignored) bytes += size;
+    }
+    ProgressMeter meter;
+    meter.startSeconds = SecondsNow();
+    if (showProgress) {
+        archive.progress = [&meter, bytes](uint64_t done) {
+            std::fputs(ProgressRedraw(&meter, done, bytes, SecondsNow()).c_str(), stderr);
+        };
+    }
     bool written = false;
+    uint64_t archiveBytes = 0;
     // Each file is written under a fresh temporary name beside it, made by exclusive creation,
     // and renamed when whole; a signal removes the temporary files.
     OutputFile outputs[2];
@@ -151,7 +176,8 @@ int RunCreate(const Options& options) {
                     temporaries.push_back(outputs[i].temporaryPath);
                 }
             }
-            const RemoveOnSignals removeOnSignals(temporaries);
+            const RemoveOnSignals removeOnSignals(temporaries,
+                                                  "qra: cancelled; no archive is written\n");
             held.reset();
             written =
                 options.decoder
@@ -163,12 +189,20 @@ int RunCreate(const Options& options) {
         error = "out of memory";
         written = false;
     }
+    for (const OutputFile& output : outputs) archiveBytes += output.written;
     for (OutputFile& output : outputs) DiscardOutputFile(&output);
+    std::fputs(ProgressErase(&meter).c_str(), stderr);
     WipePassphrase(&archive.passphrase);
     if (!written) return Fail(error);
     if (!storable) {
         std::fprintf(stderr, "qra: %zu %s left out of the archive\n", problems.size(),
                      problems.size() == 1 ? "entry" : "entries");
+    }
+    if (showProgress) {
+        std::string summary =
+            RunSummary(files, entries.size() - files, bytes, SecondsNow() - meter.startSeconds);
+        summary.insert(summary.size() - 1, ", archive " + ByteCount(archiveBytes));
+        std::fputs(summary.c_str(), stderr);
     }
     if (options.decoder && !options.quiet) {
         std::fprintf(stderr, "qra: wrote %s%s and %s%s\n", stem.c_str(), DecoderSuffix,
