@@ -595,6 +595,19 @@ on_terminal "'$qra' create -o - --stub stub.exe --iterations 5 --passphrase-file
 check "-o - on a terminal is refused" grep -aq 'not written to a terminal' terminal.txt
 check "-o - on a terminal exits 2" grep -aq 'status 2' terminal.txt
 check "and writes nothing there" bash -c "! grep -aq 'MZ stub' terminal.txt"
+# The bash completion: commands, each command's options, files.
+complete_words() {  # complete_words WORD...: what completing the last word offers
+  bash -c 'source "$1/tools/qra/qra-completion.bash"; shift
+           COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _qra; printf "%s\n" "${COMPREPLY[@]}"' \
+    _ "$root" "$@"
+}
+check "completion: commands" test "$(complete_words "$qra" cr)" = create
+check "completion: a command's options" test "$(complete_words "$qra" extract --ov)" = --overwrite
+check "completion: long forms" grep -qx -- --level <<<"$(complete_words "$qra" create --le)"
+check "completion: no other command's options" test -z "$(complete_words "$qra" list --stu)"
+check "completion: help's topics" test "$(complete_words "$qra" help ex)" = extract
+check "completion: a folder for -C" test "$(complete_words "$qra" extract -C bigt)" = bigtree
+check "completion: archives for list" grep -qx self.qra.exe <<<"$(complete_words "$qra" list se)"
 check "a command's help leaves out the other commands' options" \
   bash -c "! '$qra' list --help | grep -q -- '--stub'"
 
