@@ -3,14 +3,14 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <utility>
 
 #include "writer/side_by_side.h"
 
 struct PieceCompressor::Piece {
     std::vector<uint8_t> input;  // PieceSize bytes of room, `used` of them filled
     std::size_t used = 0;
-    std::vector<uint8_t> output;
-    std::size_t produced = 0;
+    Output output;
     uint32_t adler = 0;
     z_stream stream{};
     bool ready = false;  // deflateInit2 succeeded
@@ -37,16 +37,20 @@ void CompressPiece(PieceCompressor::Piece* piece) {
         piece->failed = true;
         return;
     }
+    PieceCompressor::Output& output = piece->output;
     const std::size_t bound = deflateBound(&stream, static_cast<uLong>(piece->used)) + 64;
-    if (piece->output.size() < bound) piece->output.resize(bound);
+    if (output.capacity < bound) {
+        output.bytes.reset(new uint8_t[bound]);
+        output.capacity = bound;
+    }
     stream.next_in = piece->input.data();
     stream.avail_in = static_cast<uInt>(piece->used);
-    stream.next_out = piece->output.data();
-    stream.avail_out = static_cast<uInt>(piece->output.size());
+    stream.next_out = output.bytes.get();
+    stream.avail_out = static_cast<uInt>(output.capacity);
     const int result = deflate(&stream, Z_FULL_FLUSH);
     // The bound leaves room for all of it: output that filled the room would be a fault.
     piece->failed = result != Z_OK || stream.avail_in != 0 || stream.avail_out == 0;
-    piece->produced = piece->output.size() - stream.avail_out;
+    output.size = output.capacity - stream.avail_out;
 }
 
 }  // namespace
@@ -91,19 +95,43 @@ bool PieceCompressor::Write(const uint8_t* bytes, std::size_t size, std::string*
     return true;
 }
 
+bool PieceCompressor::SendWaiting(std::string* error) {
+    for (std::size_t i = 0; i < waitingCount_; ++i) {
+        if (!sink_(waiting_[i].bytes.get(), waiting_[i].size, error)) return false;
+    }
+    waitingCount_ = 0;
+    return true;
+}
+
 bool PieceCompressor::CompressBatch(std::size_t count, std::string* error) {
-    RunSideBySide(count, [this](std::size_t i) { CompressPiece(pieces_[i]); });
+    // Task 0, on this thread, hands the batch before to the sink (encryption and the disk)
+    // while the others compress this one.
+    bool sent = true;
+    std::string sendError;
+    RunSideBySide(count + 1, [this, &sent, &sendError](std::size_t i) {
+        if (i == 0) {
+            sent = SendWaiting(&sendError);
+        } else {
+            CompressPiece(pieces_[i - 1]);
+        }
+    });
+    if (!sent) {
+        *error = sendError;
+        return false;
+    }
+    if (waiting_.size() < count) waiting_.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         Piece* piece = pieces_[i];
         if (piece->failed) {
             *error = "compression failed (zlib could not deflate a piece)";
             return false;
         }
-        if (!sink_(piece->output.data(), piece->produced, error)) return false;
         adler_ = static_cast<uint32_t>(
             adler32_combine(adler_, piece->adler, static_cast<z_off_t>(piece->used)));
+        std::swap(waiting_[i], piece->output);
         piece->used = 0;
     }
+    waitingCount_ = count;
     filling_ = 0;
     return true;
 }
@@ -111,7 +139,7 @@ bool PieceCompressor::CompressBatch(std::size_t count, std::string* error) {
 bool PieceCompressor::Finish(std::string* error) {
     if (!Write(nullptr, 0, error)) return false;
     const std::size_t count = filling_ + (pieces_[filling_]->used > 0 ? 1 : 0);
-    if (!CompressBatch(count, error)) return false;
+    if (!CompressBatch(count, error) || !SendWaiting(error)) return false;
     // A final empty block (fixed codes), then the payload's Adler-32, most significant first.
     const uint8_t end[6] = {0x03,
                             0x00,

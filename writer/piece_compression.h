@@ -10,12 +10,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 constexpr std::size_t PieceSize = 1u << 20;
 
-// The most threads -j takes: each holds a piece's input and output at once.
+// The most threads -j takes: each holds a piece's input and output at once, and the output of
+// the batch before waits while the next is compressed (some 3 MiB a thread in all).
 constexpr unsigned MostCompressionThreads = 16;
 
 // Receives the stream's bytes in order.
@@ -35,12 +37,24 @@ class PieceCompressor {
 
     struct Piece;  // a piece's input, its compressed form and its own deflate state
 
+    // Room for compressed bytes, left untouched (and so out of memory) until written.
+    struct Output {
+        std::unique_ptr<uint8_t[]> bytes;
+        std::size_t capacity = 0;
+        std::size_t size = 0;
+    };
+
    private:
+    // Compresses the first `count` pieces while the batch before goes to the sink.
     bool CompressBatch(std::size_t count, std::string* error);
+    bool SendWaiting(std::string* error);
 
     int level_;
     StreamSink sink_;
     std::vector<Piece*> pieces_;
+    // The batch before, compressed, in order: it goes to the sink beside the next compression.
+    std::vector<Output> waiting_;
+    std::size_t waitingCount_ = 0;
     std::size_t filling_ = 0;  // the piece being filled
     bool started_ = false;
     uint32_t adler_;
