@@ -176,8 +176,10 @@ int RunCreate(const Options& options) {
                     temporaries.push_back(outputs[i].temporaryPath);
                 }
             }
-            const RemoveOnSignals removeOnSignals(temporaries,
-                                                  "qra: cancelled; no archive is written\n");
+            const RemoveOnSignals removeOnSignals(
+                temporaries, toStandardOutput
+                                 ? "qra: cancelled; the archive on standard output is cut short\n"
+                                 : "qra: cancelled; no archive is written\n");
             held.reset();
             written =
                 options.decoder
