@@ -151,10 +151,30 @@ check "a folder link is stored as the folder" diff -r real out/odd/linked
 check "a file link is stored as the file" cmp real/r.txt out/odd/filelink
 check "two paths of one name are refused" \
   test "$(status_of "$qra" create -o twice.qra.exe --stub stub.exe --passphrase-file pass real ./real/)" = 1
-if [ "$(id -u)" != 0 ]; then
-  rm -rf locked && mkdir -p locked/closed && echo x > locked/secret && chmod 000 locked/secret locked/closed
-  "$qra" create -o locked.qra.exe --stub stub.exe --iterations 5 --passphrase-file pass locked 2>stderr.txt
-  check "unreadable file and folder: both named" test "$(grep -c 'Permission denied' stderr.txt)" = 2
+# An unreadable file and folder, and an unreadable archive: as a user without the rights (as
+# root, the run drops to nobody, for whom nothing here is readable unless made so).
+as_user=()
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  chmod 755 "$work"
+fi
+if [ "$(id -u)" != 0 ] || [ ${#as_user[@]} -gt 0 ]; then
+  rm -rf locked unreadable-run && mkdir -p locked/closed unreadable-run && echo x > locked/secret
+  echo open > locked/open.txt && chmod 644 locked/open.txt && chmod 755 locked
+  cp pass unreadable-run/pass && cp stub.exe self.qra.exe unreadable-run/
+  chmod 000 locked/secret locked/closed
+  [ ${#as_user[@]} -gt 0 ] && chown -R nobody unreadable-run
+  chmod 000 unreadable-run/self.qra.exe
+  "${as_user[@]}" "$qra" create -o unreadable-run/locked.qra.exe --stub unreadable-run/stub.exe \
+    --iterations 5 --passphrase-file unreadable-run/pass locked 2>stderr.txt
+  check "unreadable file and folder: exit 1" test $? = 1
+  check "unreadable file: named with the reason" grep -qF "'locked/secret': cannot read it: Permission denied" stderr.txt
+  check "unreadable folder: named with the reason" grep -qF "'locked/closed': cannot list the folder: " stderr.txt
+  check "unreadable file and folder: no archive" test -z "$(ls unreadable-run | grep locked)"
+  "${as_user[@]}" "$qra" test --passphrase-file unreadable-run/pass unreadable-run/self.qra.exe 2>stderr.txt
+  check "unreadable archive: exit 1" test $? = 1
+  check "unreadable archive: named with the reason" \
+    grep -qF "cannot open the archive 'unreadable-run/self.qra.exe': Permission denied" stderr.txt
   chmod 755 locked/closed
 fi
 
@@ -342,21 +362,17 @@ test --passphrase-fd 9 self.qra.exe 9<&-|2|Bad file descriptor
 test --passphrase-file empty-pass self.qra.exe|3|wrong passphrase
 TABLE
 
-# A missing archive, an unreadable one and a decoder without its data file each say so, with
-# the system's reason.
+# A missing archive and a decoder without its data file each say so, with the system's reason
+# (an unreadable archive: with the unreadable input, below).
 cp pair.decoder.qra.exe lonely.decoder.qra.exe
-cp self.qra.exe locked.qra.exe && chmod 000 locked.qra.exe
 while IFS='|' read -r archive expected; do
-  [ "$archive" = locked.qra.exe ] && [ "$(id -u)" = 0 ] && continue  # root reads it anyway
   "$qra" test --passphrase-file pass "$archive" >/dev/null 2>stderr.txt
   check "test $archive: exit 1" test $? = 1
   check "test $archive: '$expected'" grep -qF -- "$expected" stderr.txt
 done <<TABLE
 nosuch.qra.exe|cannot open the archive 'nosuch.qra.exe': No such file or directory
-locked.qra.exe|cannot open the archive 'locked.qra.exe': Permission denied
 lonely.decoder.qra.exe|'lonely.decoder.qra.exe' is a decoder; its data file 'lonely.qra.exe' cannot be opened: No such file or directory
 TABLE
-chmod 600 locked.qra.exe
 
 # An archive, a decoder's data file or a stub that is a FIFO or a device is refused at once.
 mkfifo fifo.qra.exe fifo-stub.exe
