@@ -546,13 +546,13 @@ fi
 
 # The passphrase prompt on a terminal (a pty): typed text opens the archive; Ctrl-C typed at
 # the prompt ends qra by SIGINT with the terminal's echo back on.
-prompt_run() {  # prompt_run KEYS ARCHIVE: prints how qra ended, then "echo on" or "echo off"
+prompt_run() {  # prompt_run KEYS QRA-ARGUMENTS...: prints how qra ended, then "echo on" or "echo off"
   python3 - "$qra" "$@" <<'PY'
 import os, pty, select, sys, termios, time
-qra, keys, archive = sys.argv[1], sys.argv[2].encode().decode('unicode_escape').encode('latin-1'), sys.argv[3]
+qra, keys, arguments = sys.argv[1], sys.argv[2].encode().decode('unicode_escape').encode('latin-1'), sys.argv[3:]
 pid, master = pty.fork()
 if pid == 0:
-    os.execv(qra, [qra, 'test', archive])
+    os.execv(qra, [qra] + arguments)
 seen, deadline = b'', time.time() + 30
 while b'Passphrase: ' not in seen and time.time() < deadline:
     if select.select([master], [], [], 0.1)[0]:
@@ -574,9 +574,16 @@ print('echo on' if echo else 'echo off')
 PY
 }
 check "prompt: the typed passphrase opens the archive" \
-  test "$(prompt_run 'correct horse \xf0\x9f\x90\xb4\n' self.qra.exe | tr '\n' ' ')" = "exit 0 echo on "
+  test "$(prompt_run 'correct horse \xf0\x9f\x90\xb4\n' test self.qra.exe | tr '\n' ' ')" = "exit 0 echo on "
 check "prompt: Ctrl-C ends qra by SIGINT, echo back on" \
-  test "$(prompt_run '\x03' self.qra.exe | tr '\n' ' ')" = "signal 2 echo on "
+  test "$(prompt_run '\x03' test self.qra.exe | tr '\n' ' ')" = "signal 2 echo on "
+check "prompt: an empty passphrase typed twice makes no archive" \
+  test "$(prompt_run '\n\n' create -o prompted.qra.exe --stub stub.exe tree | tr '\n' ' ')" = "exit 1 echo on "
+check "prompt: nothing written for it" test ! -e prompted.qra.exe
+check "prompt: a passphrase typed twice makes the archive" \
+  test "$(prompt_run 'typed twice\ntyped twice\n' create -o prompted.qra.exe --iterations 5 --stub stub.exe tree | tr '\n' ' ')" = "exit 0 echo on "
+check "prompt: the typed passphrase opens it" \
+  test "$(prompt_run 'typed twice\n' test prompted.qra.exe | tr '\n' ' ')" = "exit 0 echo on "
 
 # The command line, case by case: arguments, exit status, a line the output must hold
 # (stdout and stderr together; "-" for none).
