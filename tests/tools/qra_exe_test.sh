@@ -40,6 +40,12 @@ check "qra.exe: --opt=value, -oOUT, options after the paths, --" \
   "$qra" create -ob.qra.exe --stub=stub.exe tree --iterations=5 --passphrase-file pass -- tree/docs
 check "qra.exe: -CDIR and bundled flags" "$qra" extract -Cmade2 -q --passphrase-file pass b.qra.exe
 check "qra.exe: both paths extracted" diff -r tree/docs made2/docs
+# -o -: the archive's bytes on standard output unchanged (binary mode: no CR before an LF).
+check "qra.exe create -o - to a file" bash -c "'$root/scripts/wine-run' '$exe' create -o - --stub stub.exe \
+  --iterations 5 --passphrase-file pass tree > piped.qra.exe"
+check "qra.exe: the piped archive opens" bash -c "'$qra' test --passphrase-file pass piped.qra.exe | grep -q OK"
+check "qra.exe: the piped archive is as long as one written to a file" \
+  test "$(stat -c %s piped.qra.exe)" = "$(stat -c %s a.qra.exe)"
 check "qra.exe: list -lq" bash -c "'$qra' list -lq --passphrase-file pass b.qra.exe | tail -n 1 | grep -q ' folders'"
 
 finish
