@@ -176,6 +176,66 @@ def whole_tables(runs, facts, out):
     return targets
 
 
+def create_tables(runs, facts, out):
+    """create beside 7zz a: speed, size, one thread, and memory for 1 GiB."""
+    if "qra_create_all_threads" not in runs:
+        return []
+    payload = facts["payload_bytes"]
+
+    def med(name):
+        return statistics.median(runs[name]["seconds"])
+
+    def peak(name):
+        values = runs[name]["peak"]
+        return max(values) / 1024 if values else 0
+
+    out.append(f"### Create ({payload / MIB:.0f} MiB payload, into tmpfs, medians of "
+               f"{len(runs['qra_create_all_threads']['seconds'])} rounds; "
+               f"{facts.get('usable_processors', 0):.0f} processors)\n")
+    out.append("| run | seconds | MiB/s of payload | archive | peak memory |")
+    out.append("|---|---|---|---|---|")
+    rows = [
+        ("qra_create_all_threads", "`qra create` (level 9, all processors)",
+         "qra_create_all_threads_bytes"),
+        ("qra_create_one_threads", "`qra create -j 1` (level 9)", "qra_create_one_threads_bytes"),
+        ("7zz_a_tmpfs", "`7zz a -t7z -m0=Deflate -mhe=on`", "7zz_a_bytes"),
+    ]
+    for key, label, size in rows:
+        out.append(f"| {label} | {med(key):.2f} | {payload / MIB / med(key):.0f} | "
+                   f"{facts.get(size, 0) / MIB:.1f} MiB | {peak(key):.1f} MiB |")
+    if "qra_create_1gib" in runs:
+        large = facts.get("large_payload_bytes", 4 * payload)
+        out.append(f"| `qra create --level 1` of a {large / MIB / 1024:.1f} GiB payload (one "
+                   f"run) | {med('qra_create_1gib'):.2f} | "
+                   f"{large / MIB / med('qra_create_1gib'):.0f} | "
+                   f"{facts.get('large_archive_bytes', 0) / MIB:.1f} MiB | "
+                   f"{peak('qra_create_1gib'):.1f} MiB |")
+    pieces, serial = facts.get("piece_stream_bytes", 0), facts.get("serial_stream_bytes", 0)
+    if serial:
+        out.append("")
+        out.append(f"The independent 1 MiB pieces cost {(pieces / serial - 1) * 100:.2f}% in size "
+                   f"against one serial zlib stream of the same payload ({pieces / MIB:.1f} against "
+                   f"{serial / MIB:.1f} MiB); compressed on one thread in memory they take "
+                   f"{facts.get('piece_one_thread_seconds', 0):.2f} s, the serial stream "
+                   f"{facts.get('serial_seconds', 0):.2f} s.")
+    out.append("")
+    targets = []
+    speed = med("7zz_a_tmpfs") / med("qra_create_all_threads")
+    targets.append((f"create at least 5x the speed of `7zz a -m0=Deflate`: {speed:.2f}x",
+                    speed >= 5))
+    size = facts.get("qra_create_all_threads_bytes", 0) / max(1, facts.get("7zz_a_bytes", 1))
+    targets.append((f"create's archive within 3% of 7zz's size: {(size - 1) * 100:+.1f}%",
+                    size <= 1.03))
+    if serial:
+        one = facts["piece_one_thread_seconds"] / max(1e-9, facts["serial_seconds"])
+        targets.append((f"on one processor no slower than one serial stream: {one:.2f}x its time",
+                        one <= 1.05))
+    if "qra_create_1gib" in runs:
+        big = peak("qra_create_1gib")
+        targets.append((f"create's peak memory under 64 MiB for 1 GiB: {big:.1f} MiB", big < 64))
+    return targets
+
+
 def main():
     results = sys.argv[1]
     out = []
@@ -186,6 +246,7 @@ def main():
     whole = os.path.join(results, "whole.tsv")
     if os.path.exists(whole):
         runs, facts = load_whole(whole)
+        targets += create_tables(runs, facts, out)
         targets += whole_tables(runs, facts, out)
     out.append("### Targets\n")
     for text, ok in targets:

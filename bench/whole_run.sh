@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Whole extractions of one payload of real files, side by side, repeated: `qra extract` to tmpfs
+# Whole runs of one payload of real files, side by side, repeated: `qra create` on all threads
+# and on one beside `7zz a` (Deflate + AES-256) into tmpfs, with the cost of create's
+# independent pieces against one serial stream (bench/create_stream_cost), and the peak memory
+# of create for 1 GiB; then `qra extract` to tmpfs
 # and to disk, `7zz x` of the same files (Deflate + AES-256) to both, the composed limit
 # (decryption alone plus inflate alone, bench/extraction_limit), `qra test` (the whole pipeline,
 # nothing written), the Windows program under Wine driven by bench/program_driver.exe, and the
@@ -84,6 +87,27 @@ same_as_payload() {
   fi
 }
 
+# --- create beside 7zz a, into tmpfs: the archives are removed after each run
+"$build/bench/create_stream_cost" 9 "${tops[@]/#/$work/payload/}" | sed 's/^/# /' >>"$tsv"
+for round in $(seq "$rounds"); do
+  echo "whole run: create, round $round of $rounds"
+  for threads in all one; do
+    jobs=()
+    [ $threads = one ] && jobs=(-j 1)
+    (cd "$work/payload" && measure "qra_create_${threads}_threads" "$round" "$qra" create -q \
+      "${jobs[@]}" -o "$work/made.qra.exe" --stub "$stub" --passphrase-file "$passphrase_file" \
+      "${tops[@]}")
+    [ "$round" = 1 ] && printf '# qra_create_%s_threads_bytes %s\n' "$threads" \
+      "$(stat -c%s "$work/made.qra.exe")" >>"$tsv"
+    rm -f "$work/made.qra.exe"
+  done
+  (cd "$work/payload" && measure 7zz_a_tmpfs "$round" 7zz a -bd -t7z -m0=Deflate -mhe=on \
+    -p"$passphrase" "$work/made.7z" "${tops[@]}")
+  [ "$round" = 1 ] && printf '# 7zz_a_bytes %s\n' "$(stat -c%s "$work/made.7z")" >>"$tsv"
+  rm -f "$work/made.7z"
+done
+printf '# usable_processors %s\n' "$(nproc)" >>"$tsv"
+
 for round in $(seq "$rounds"); do
   echo "whole run: round $round of $rounds"
   fresh "$work/out-qra"
@@ -114,13 +138,11 @@ done
 
 # --- peak memory flat in the archive size: the payload four times over, 1 GiB, packed fast
 if [ "$large" = 1 ]; then
-  if [ ! -s "$work/large.qra.exe" ]; then
-    echo "whole run: packing four copies of the payload (1 GiB) with qra create --level 1"
-    rm -rf "$work/large" && mkdir -p "$work/large"
-    for copy in a b c d; do ln -s ../payload "$work/large/$copy"; done
-    (cd "$work/large" && "$qra" create -o "$work/large.qra.exe" --stub "$stub" --level 1 \
-      --passphrase-file "$passphrase_file" a b c d)
-  fi
+  echo "whole run: packing four copies of the payload (1 GiB) with qra create --level 1"
+  rm -rf "$work/large" "$work/large.qra.exe" && mkdir -p "$work/large"
+  for copy in a b c d; do ln -s ../payload "$work/large/$copy"; done
+  (cd "$work/large" && measure qra_create_1gib 1 "$qra" create -q -o "$work/large.qra.exe" \
+    --stub "$stub" --level 1 --passphrase-file "$passphrase_file" a b c d)
   printf '# large_payload_bytes %s\n# large_archive_bytes %s\n# large_items %s\n' \
     "$((payload_bytes * 4))" "$(stat -c%s "$work/large.qra.exe")" \
     "$(cd "$work/large" && find -L a b c d | wc -l)" >>"$tsv"

@@ -13,8 +13,9 @@
 # link (discard-unwind-tables.ld). The runtime pieces they would otherwise pull in are replaced in
 # shell/plain_allocation.cpp (operator new and delete), and the runtime's start-up code by shell/program_start.cpp (linked with -nostartfiles).
 #
-# The qra tool of this build links the same crypto/ and core/ and the program's adler32: it is
-# the program's core without the dialogs, for comparing the two under Wine.
+# The qra tool of this build links the same crypto/ and core/: it is the program's core without
+# the dialogs, for comparing the two under Wine. It keeps zlib's own adler32, whose combine
+# functions its archive writer joins the compressed pieces with.
 if(NOT ZEMQRA_SMALL_PROGRAM OR NOT TARGET ZEMqra)
   return()
 endif()
@@ -56,9 +57,6 @@ foreach(form IN ITEMS ZEMqra ZEMqra-stop)
                       "-Wl,-T,${PROJECT_SOURCE_DIR}/cmake/discard-unwind-tables.ld"
                       "-Wl,-Map,${CMAKE_CURRENT_BINARY_DIR}/shell/${form}.map")
 endforeach()
-if(TARGET qra)
-  target_sources(qra PRIVATE ${PROJECT_SOURCE_DIR}/shell/zlib_adler32.cpp)
-endif()
 # The payload's driver runs adler32 over every byte inflated.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/shell/zlib_adler32.cpp
-                            TARGET_DIRECTORY ZEMqra qra PROPERTIES COMPILE_OPTIONS -O2)
+                            TARGET_DIRECTORY ZEMqra PROPERTIES COMPILE_OPTIONS -O2)

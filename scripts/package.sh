@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package build/zemqra_VERSION_ARCH.deb: qra from the native build, the
 # Windows program's ZEMqra.exe and ZEMqra-stop.exe from the program build (qra's default stubs,
-# in /usr/share/zemqra), and the manual page qra(1).
+# in /usr/share/zemqra), the manual page qra(1), qra's bash completion, and the copyright file,
+# changelog and control fields of packaging/debian/.
 #   scripts/package.sh
 # Install it with: sudo apt install ./build/zemqra_*.deb
 set -euo pipefail
@@ -16,8 +17,17 @@ rm -rf "$stage"
 mkdir -p "$stage/DEBIAN"
 DESTDIR="$stage" cmake --install "$root/build/native" --prefix /usr --strip >/dev/null
 gzip -9n "$stage/usr/share/man/man1/qra.1"
-mkdir -p "$stage/usr/share/doc/zemqra"
-cp "$root/README.md" "$stage/usr/share/doc/zemqra/README.md"
+doc="$stage/usr/share/doc/zemqra"
+mkdir -p "$doc"
+cp "$root/README.md" "$doc/README.md"
+cp "$root/packaging/debian/copyright" "$doc/copyright"
+# A native package: its changelog is changelog.gz, and its latest entry is this version.
+changelog_version=$(sed -n '1s/^zemqra (\(.*\)) .*/\1/p' "$root/packaging/debian/changelog")
+if [ "$changelog_version" != "$version" ]; then
+  echo "package.sh: packaging/debian/changelog starts at $changelog_version, not $version" >&2
+  exit 1
+fi
+gzip -9n < "$root/packaging/debian/changelog" > "$doc/changelog.gz"
 
 # The shared libraries qra needs, as Debian names them.
 shlibs=$(mktemp -d)
@@ -28,21 +38,13 @@ depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$stage/usr/bin/qra" 2>/dev/null |
           sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "package.sh: dpkg-shlibdeps named no libraries for qra" >&2; exit 1; }
 
-cat > "$stage/DEBIAN/control" <<CONTROL
-Package: zemqra
-Version: $version
-Architecture: $arch
-Maintainer: ZEMqra developers <zemqra@localhost>
-Installed-Size: $(du -sk --exclude=DEBIAN "$stage" | cut -f1)
-Depends: $depends
-Section: utils
-Priority: optional
-Description: self-decrypting archives for Windows, made and opened from Linux
- qra makes, lists, tests and extracts ZEMqra archives: encrypted, compressed
- files and folders behind a small Windows program that opens them. The package
- holds qra, its manual page and both forms of the Windows program (ZEMqra.exe,
- the default, and ZEMqra-stop.exe).
-CONTROL
+# The fixed fields from packaging/debian/control, with the ones of this build after Package.
+{
+  sed -n '1p' "$root/packaging/debian/control"
+  printf 'Version: %s\nArchitecture: %s\nInstalled-Size: %s\nDepends: %s\n' "$version" "$arch" \
+    "$(du -sk --exclude=DEBIAN "$stage" | cut -f1)" "$depends"
+  sed '1d' "$root/packaging/debian/control"
+} > "$stage/DEBIAN/control"
 
 package="$root/build/zemqra_${version}_${arch}.deb"
 dpkg-deb --root-owner-group --build "$stage" "$package" >/dev/null

@@ -12,8 +12,9 @@ packages=(
   # the sanitizer and fuzz builds: clang, its sanitizer and libFuzzer runtimes, the symbolizer,
   # and what a 32-bit (-m32) build of the fuzz targets links against
   clang libclang-rt-14-dev llvm libc6-dev-i386 lib32stdc++-12-dev lib32z1-dev linux-libc-dev:i386
-  # the Debian package of qra (dpkg-deb, dpkg-shlibdeps) and the check of its manual page
-  dpkg-dev man-db
+  # the Debian package of qra (dpkg-deb, dpkg-shlibdeps), the check of its manual page, and
+  # Debian's own check of the package (tests/tools/qra_package_test.sh)
+  dpkg-dev man-db lintian
   # the formatting check (scripts/check-format.sh): one version, so every machine formats alike
   clang-format-14
 )

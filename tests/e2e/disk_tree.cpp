@@ -183,5 +183,7 @@ std::string MakeSampleTree(const std::string& root, const std::string& program,
     MakeFolders(tree + "deep\\a\\b\\c\\d");
     WriteBytes(tree + "deep\\a\\b\\c\\d\\leaf.bin", NoiseBytes(7, 70000));
     WriteBytes(tree + "noise.bin", NoiseBytes(1, 300000));
+    // Over two of the writer's 1 MiB pieces: the program reads a stream of several.
+    WriteBytes(tree + "deep\\pieces.bin", NoiseBytes(3, 2600000));
     return tree.substr(0, tree.size() - 1);
 }

@@ -93,7 +93,7 @@ void CancelDescriptorRead() {
     bool ok;
     {
         const SignalRepeater repeater(SIGINT, 3000ms, [&] { WriteLine(pipeEnds[1], "late\n"); });
-        ok = ReadPassphraseDescriptor(pipeEnds[0], &passphrase, &error);
+        ok = ReadPassphraseDescriptor(pipeEnds[0], &passphrase, &error) == PassphraseReadOk;
     }
     ExitWith(!ok && passphrase.empty() && error.find("cancelled") != std::string::npos &&
                  CancelSignal() == SIGINT,
@@ -112,7 +112,7 @@ void CancelFifoOpen() {
             const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
             if (writer >= 0) WriteLine(writer, "late\n");  // kept open: the line is read
         });
-        ok = ReadPassphraseFile(fifo, &passphrase, &error);
+        ok = ReadPassphraseFile(fifo, &passphrase, &error) == PassphraseReadOk;
     }
     ExitWith(!ok && passphrase.empty() && error.find("cancelled") != std::string::npos,
              Findings(ok, passphrase, error));
@@ -128,7 +128,7 @@ void CancelAfterPartOfTheLine() {
     bool ok;
     {
         const SignalRepeater repeater(SIGTERM, 3000ms, [&] { WriteLine(pipeEnds[1], "\n"); });
-        ok = ReadPassphraseDescriptor(pipeEnds[0], &passphrase, &error);
+        ok = ReadPassphraseDescriptor(pipeEnds[0], &passphrase, &error) == PassphraseReadOk;
     }
     ExitWith(!ok && passphrase.empty() && CancelSignal() == SIGTERM,
              Findings(ok, passphrase, error));
@@ -142,7 +142,7 @@ void OtherSignalGoesOn() {
     bool ok;
     {
         const SignalRepeater repeater(SIGUSR1, 300ms, [&] { WriteLine(pipeEnds[1], "secret\n"); });
-        ok = ReadPassphraseDescriptor(pipeEnds[0], &passphrase, &error);
+        ok = ReadPassphraseDescriptor(pipeEnds[0], &passphrase, &error) == PassphraseReadOk;
     }
     ExitWith(ok && passphrase == "secret" && CancelSignal() == 0, Findings(ok, passphrase, error));
 }

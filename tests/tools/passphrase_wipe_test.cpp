@@ -95,7 +95,7 @@ TEST(QraPassphraseWipe, AFileLineOfAnyLengthLeavesNoCopy) {
         {
             Watch watch;
             std::string passphrase, error;
-            ASSERT_TRUE(ReadPassphraseFile(path, &passphrase, &error));
+            ASSERT_EQ(ReadPassphraseFile(path, &passphrase, &error), PassphraseReadOk);
             EXPECT_EQ(passphrase.size(), length);
             WipePassphrase(&passphrase);
         }
@@ -112,7 +112,7 @@ TEST(QraPassphraseWipe, ADescriptorLineLeavesNoCopy) {
     {
         Watch watch;
         std::string passphrase, error;
-        ASSERT_TRUE(ReadPassphraseDescriptor(ends[0], &passphrase, &error));
+        ASSERT_EQ(ReadPassphraseDescriptor(ends[0], &passphrase, &error), PassphraseReadOk);
         EXPECT_EQ(passphrase.size(), 3000u);
         WipePassphrase(&passphrase);
     }
@@ -122,7 +122,8 @@ TEST(QraPassphraseWipe, ADescriptorLineLeavesNoCopy) {
 
 TEST(QraPassphraseWipe, TheBytesHashedAndTheirUtf16FormLeaveNoCopy) {
     // For extract (no limit), and for create, which refuses more than 255 units.
-    for (bool limitToField : {false, true}) {
+    for (PassphraseUse use : {PassphraseUse::OpenArchive, PassphraseUse::NewArchive}) {
+        const bool limitToField = use == PassphraseUse::NewArchive;
         for (std::size_t length : {100u, 4000u}) {
             TempDirectory folder;
             Options options;
@@ -131,7 +132,8 @@ TEST(QraPassphraseWipe, TheBytesHashedAndTheirUtf16FormLeaveNoCopy) {
             {
                 Watch watch;
                 std::string passphrase, error;
-                const bool ok = ObtainPassphrase(options, false, limitToField, &passphrase, &error);
+                int failureStatus = 0;
+                const bool ok = ObtainPassphrase(options, use, &passphrase, &error, &failureStatus);
                 EXPECT_EQ(ok, !limitToField || length <= 255);
                 WipePassphrase(&passphrase);
             }

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The qra tool end to end: create, list, test and extract real trees in both layouts; a wrong
 # passphrase, a damaged archive and refused names leave nothing behind.
-# Usage: qra_cli_test.sh QRA MAKE_STUB_IMAGE   (the second writes a stand-in for the program)
+# Usage: qra_cli_test.sh QRA MAKE_STUB_IMAGE ARCHIVE_OF_NAMES   (the second writes a stand-in
+# for the program, the third an archive of names qra create refuses)
 set -u
-qra=$(realpath "${1:?usage: qra_cli_test.sh QRA MAKE_STUB_IMAGE}")
-make_stub=$(realpath "${2:?usage: qra_cli_test.sh QRA MAKE_STUB_IMAGE}")
+usage='usage: qra_cli_test.sh QRA MAKE_STUB_IMAGE ARCHIVE_OF_NAMES'
+qra=$(realpath "${1:?$usage}")
+make_stub=$(realpath "${2:?$usage}")
+archive_of_names=$(realpath "${3:?$usage}")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/check_steps.sh"
+source "$(dirname "$0")/qra_option_table.sh"
 # A full disk's tmpfs, if one was mounted, goes before the folder does.
 trap 'umount "$work/full" 2>/dev/null; rm -rf "$work"' EXIT
 status_of() { "$@" >/dev/null 2>&1; echo $?; }
@@ -89,7 +93,7 @@ check "nothing written for folder 'con'" test ! -e bad.qra.exe
 # Device names are Windows' rule, not the archive's: they go in with a warning (the Windows
 # program asks for another name), and here they are files like any other.
 rm -rf devices && mkdir devices
-for name in CON nul.txt 'COM1 ' lpt1.log aux.c con.h 'CLOCK$' COM0 "COM$(printf '\xc2\xb9')"; do
+for name in CON nul.txt COM1.tar.gz lpt1.log aux.c con.h 'CLOCK$' COM0 "COM$(printf '\xc2\xb9')"; do
   printf '%s\n' "$name" > "devices/$name"
 done
 check "device names go into an archive" "$qra" create -o devices.qra.exe --stub stub.exe --passphrase-file pass devices 2>warnings
@@ -97,6 +101,85 @@ check "with a warning for each" test "$(grep -c 'names a device on Windows' warn
 rm -rf out && mkdir out
 check "device names extract" "$qra" extract -C out --passphrase-file pass devices.qra.exe
 check "as the files they are here" diff -r devices out/devices
+
+# One pass finds every entry that cannot be stored, names each, and writes nothing; links to
+# files and folders are followed and stored as what they point to.
+rm -rf odd real && mkdir -p odd/sub real/inner && echo real > real/r.txt && echo inner > real/inner/i.txt
+echo good > odd/good.txt
+for bad in 'a?b.txt' 'x<y' 'gt>' 'pipe|d' 'q"uote' 'star*' "ctl$(printf '\001')x" 'dot.' 'space ' 'READ.ME' 'Read.me' "$(printf '\xc3\x89t\xc3\xa9')" "$(printf '\xc3\xa9t\xc3\xa9')"; do
+  : > "odd/$bad"
+done
+ln -s nowhere odd/dangling
+ln -s /dev/null odd/devlink
+mkfifo odd/fifo
+python3 -c "import socket; socket.socket(socket.AF_UNIX).bind('odd/sock')"
+ln -s . odd/loop
+ln -s .. odd/sub/up
+ln -s ../real odd/linked
+ln -s ../real/r.txt odd/filelink
+"$qra" create -o odd.qra.exe --stub stub.exe --iterations 5 --passphrase-file pass odd 2>stderr.txt
+check "odd entries: exit 1" test $? = 1
+check "odd entries: no archive" test ! -e odd.qra.exe -a -z "$(ls | grep 'odd.qra.exe.*partial')"
+while IFS='@' read -r name reason; do
+  check "odd entries: '$name' named ($reason)" bash -c "grep -F -- \"'\$1': \" stderr.txt | grep -qF -- \"\$2\"" _ "$name" "$reason"
+done <<TABLE
+odd/a?b.txt@Windows refuses the character '?'
+odd/x<y@Windows refuses the character '<'
+odd/gt>@Windows refuses the character '>'
+odd/pipe|d@Windows refuses the character '|'
+odd/q"uote@Windows refuses the character '"'
+odd/star*@Windows refuses the character '*'
+odd/ctl\x01x@Windows refuses control characters
+odd/dot.@a trailing dot or space
+odd/space @a trailing dot or space
+odd/Read.me@differs from 'odd/READ.ME' only in case
+odd/$(printf '\xc3\xa9t\xc3\xa9')@differs from 'odd/$(printf '\xc3\x89t\xc3\xa9')' only in case
+odd/dangling@a link to 'nowhere', which is not there
+odd/devlink@it is a device
+odd/fifo@it is a FIFO
+odd/sock@it is a socket
+odd/loop@a loop
+odd/sub/up@a loop
+TABLE
+check "odd entries: the count" grep -q '^qra: 17 entries cannot be stored; nothing is written' stderr.txt
+check "odd entries: nothing else refused" test "$(grep -c "^qra: '" stderr.txt)" = 17
+"$qra" create -o odd.qra.exe --skip-unstorable --stub stub.exe --iterations 5 --passphrase-file pass odd 2>stderr.txt
+check "--skip-unstorable: exit 1" test $? = 1
+check "--skip-unstorable: each skipped entry named" test "$(grep -c "^qra: skipped '" stderr.txt)" = 17
+rm -rf out && mkdir out
+check "--skip-unstorable: the rest is archived" "$qra" extract -C out --passphrase-file pass odd.qra.exe
+check "--skip-unstorable: exactly the storable entries" test "$(cd out && find . | LC_ALL=C sort | tr '\n' ' ')" = \
+  ". ./odd ./odd/READ.ME ./odd/filelink ./odd/good.txt ./odd/linked ./odd/linked/inner ./odd/linked/inner/i.txt ./odd/linked/r.txt ./odd/sub ./odd/$(printf '\xc3\x89t\xc3\xa9') "
+check "a folder link is stored as the folder" diff -r real out/odd/linked
+check "a file link is stored as the file" cmp real/r.txt out/odd/filelink
+check "two paths of one name are refused" \
+  test "$(status_of "$qra" create -o twice.qra.exe --stub stub.exe --passphrase-file pass real ./real/)" = 1
+# An unreadable file and folder, and an unreadable archive: as a user without the rights (as
+# root, the run drops to nobody, for whom nothing here is readable unless made so).
+as_user=()
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  chmod 755 "$work"
+fi
+if [ "$(id -u)" != 0 ] || [ ${#as_user[@]} -gt 0 ]; then
+  rm -rf locked unreadable-run && mkdir -p locked/closed unreadable-run && echo x > locked/secret
+  echo open > locked/open.txt && chmod 644 locked/open.txt && chmod 755 locked
+  cp pass unreadable-run/pass && cp stub.exe self.qra.exe unreadable-run/
+  chmod 000 locked/secret locked/closed
+  [ ${#as_user[@]} -gt 0 ] && chown -R nobody unreadable-run
+  chmod 000 unreadable-run/self.qra.exe
+  "${as_user[@]}" "$qra" create -o unreadable-run/locked.qra.exe --stub unreadable-run/stub.exe \
+    --iterations 5 --passphrase-file unreadable-run/pass locked 2>stderr.txt
+  check "unreadable file and folder: exit 1" test $? = 1
+  check "unreadable file: named with the reason" grep -qF "'locked/secret': cannot read it: Permission denied" stderr.txt
+  check "unreadable folder: named with the reason" grep -qF "'locked/closed': cannot list the folder: " stderr.txt
+  check "unreadable file and folder: no archive" test -z "$(ls unreadable-run | grep locked)"
+  "${as_user[@]}" "$qra" test --passphrase-file unreadable-run/pass unreadable-run/self.qra.exe 2>stderr.txt
+  check "unreadable archive: exit 1" test $? = 1
+  check "unreadable archive: named with the reason" \
+    grep -qF "cannot open the archive 'unreadable-run/self.qra.exe': Permission denied" stderr.txt
+  chmod 755 locked/closed
+fi
 
 # The name checks run on the text a name becomes in the code page it is read in. Stored bytes
 # written in code page 437 that code page 500 (EBCDIC) reads as "../escaped.txt":
@@ -218,6 +301,13 @@ check "terminal: progress shows bytes done of the total" grep -aqE '[0-9.]+ [KM]
 check "terminal: the progress line is erased in place" grep -aqP '\r +\rqra: ' terminal.txt
 check "terminal: a summary of files, folders, bytes and seconds" \
   grep -aqE '^qra: 2 files, 2 folders, 19\.1 MiB \(20000000 bytes\) in [0-9.]+ s' <(tr '\r' '\n' < terminal.txt)
+on_terminal "'$qra' create -o term.qra.exe --stub stub.exe --level 1 -j 2 --iterations 5 --passphrase-file pass bigtree"
+check "terminal, create: the archive is made" "$qra" test --passphrase-file pass term.qra.exe
+check "terminal, create: the line is erased in place" grep -aqP '\r +\rqra: ' terminal.txt
+check "terminal, create: a summary of files, folders, bytes, seconds and the archive's size" \
+  grep -aqE '^qra: 2 files, 2 folders, 19\.1 MiB \(20000000 bytes\) in [0-9.]+ s, archive 19\.[0-9] MiB' <(tr '\r' '\n' < terminal.txt)
+on_terminal "'$qra' create -q -o term.qra.exe --stub stub.exe --level 1 --iterations 5 --passphrase-file pass bigtree"
+check "terminal, create -q: no summary" bash -c "! grep -aq ' files, ' terminal.txt"
 rm -rf out
 on_terminal "'$qra' extract -C out --passphrase-file pass bigbad.qra.exe"
 check "terminal: a damaged run reports it" grep -aq 'is damaged' terminal.txt
@@ -253,6 +343,40 @@ TABLE
 check "a passphrase file that cannot be opened says why" \
   bash -c "'$qra' test --passphrase-file nosuch self.qra.exe 2>&1 | grep -q 'No such file or directory'"
 
+# A passphrase source that cannot be read is a usage error naming the reason, never an empty
+# passphrase; an empty passphrase makes no archive (an existing archive's may be empty).
+: > empty-pass && chmod 600 empty-pass && mkdir -p pass-folder
+while IFS='|' read -r arguments status expected; do
+  rm -f fd.qra.exe
+  # shellcheck disable=SC2086
+  eval "'$qra' $arguments" >/dev/null 2>stderr.txt; got=$?
+  check "'$arguments' exits $status (got $got)" test "$got" = "$status"
+  check "'$arguments' says '$expected'" grep -qF -- "$expected" stderr.txt
+  check "'$arguments' writes no archive" test ! -e fd.qra.exe -a ! -e fd.qra.exe.partial
+done <<TABLE
+create -o fd.qra.exe --stub stub.exe --passphrase-fd 9 tree 9<&-|2|--passphrase-fd 9 cannot be read: Bad file descriptor
+create -o fd.qra.exe --stub stub.exe --passphrase-fd 9 tree 9>fd-out.txt|2|Bad file descriptor
+create -o fd.qra.exe --stub stub.exe --passphrase-fd 9 tree 9<pass-folder|2|Is a directory
+create -o fd.qra.exe --stub stub.exe --passphrase-file pass-folder tree|2|cannot read passphrase file 'pass-folder': Is a directory
+create -o fd.qra.exe --stub stub.exe --passphrase-file nosuch tree|2|No such file or directory
+create -o fd.qra.exe --stub stub.exe --passphrase-file empty-pass tree|1|the passphrase is empty
+create -o fd.qra.exe --stub stub.exe --passphrase-fd 9 tree 9</dev/null|1|the passphrase is empty
+test --passphrase-fd 9 self.qra.exe 9<&-|2|Bad file descriptor
+test --passphrase-file empty-pass self.qra.exe|3|wrong passphrase
+TABLE
+
+# A missing archive and a decoder without its data file each say so, with the system's reason
+# (an unreadable archive: with the unreadable input, below).
+cp pair.decoder.qra.exe lonely.decoder.qra.exe
+while IFS='|' read -r archive expected; do
+  "$qra" test --passphrase-file pass "$archive" >/dev/null 2>stderr.txt
+  check "test $archive: exit 1" test $? = 1
+  check "test $archive: '$expected'" grep -qF -- "$expected" stderr.txt
+done <<TABLE
+nosuch.qra.exe|cannot open the archive 'nosuch.qra.exe': No such file or directory
+lonely.decoder.qra.exe|'lonely.decoder.qra.exe' is a decoder; its data file 'lonely.qra.exe' cannot be opened: No such file or directory
+TABLE
+
 # An archive, a decoder's data file or a stub that is a FIFO or a device is refused at once.
 mkfifo fifo.qra.exe fifo-stub.exe
 cp pair.decoder.qra.exe fifo-pair.decoder.qra.exe && mkfifo fifo-pair.qra.exe
@@ -269,16 +393,57 @@ test --passphrase-file pass tree|'tree' is a folder
 create -o f.qra.exe --stub fifo-stub.exe --passphrase-file pass tree|'fifo-stub.exe' (not a readable file)
 TABLE
 
-# Names from an archive reach the terminal with control characters escaped.
-rm -rf ctl && mkdir ctl && : > "ctl/$(printf 'title\e]0;owned\a.txt')" && : > "ctl/$(printf 'two\nlines')"
-check "create an archive of names with control characters" \
-  "$qra" create -o ctl.qra.exe --stub stub.exe --iterations 5 --passphrase-file pass ctl
-"$qra" list --passphrase-file pass ctl.qra.exe > ctl-list.txt 2>&1
+# The temporary file is made by exclusive creation under a fresh name: an entry already at
+# OUT.partial (the user's file, a planted link, a dangling link) is never opened, followed or
+# removed; renaming over OUT replaces a link there, never what it points to.
+rm -rf plant victim && mkdir plant victim && echo precious > victim/file
+while IFS='|' read -r what setup; do
+  rm -rf plant/* && eval "$setup"
+  before=$(cd plant && find . -printf '%p %l\n' | sort)
+  "$qra" create -o plant/out.qra.exe --stub stub.exe --iterations 5 --passphrase-file pass tree 2>stderr.txt
+  check "$what: the archive is made" test $? = 0
+  check "$what: OUT is a regular file" test -f plant/out.qra.exe -a ! -L plant/out.qra.exe
+  check "$what: OUT opens" "$qra" test --passphrase-file pass plant/out.qra.exe
+  check "$what: the victim is unchanged" test "$(cat victim/file)" = precious
+  check "$what: nothing else is made in the victim's folder" test "$(ls victim)" = file
+  after=$(cd plant && find . ! -name out.qra.exe -printf '%p %l\n' | sort)
+  check "$what: what was there stays as it was" test "$after" = "$(grep -v ' out.qra.exe' <<<"$before" | grep -v '^./out.qra.exe ')"
+  check "$what: no temporary file is left" test -z "$(ls plant | grep -v '^out.qra.exe.partial$' | grep partial)"
+done <<TABLE
+planted link to a file|ln -s ../victim/file plant/out.qra.exe.partial
+planted link to a missing file|ln -s ../victim/new plant/out.qra.exe.partial
+the user's own file|echo mine > plant/out.qra.exe.partial
+the user's own folder|mkdir plant/out.qra.exe.partial
+a link at OUT itself|ln -s ../victim/file plant/out.qra.exe
+TABLE
+check "a planted link's target was not made" test ! -e victim/new
+rm -rf plant/* && ln -s ../victim/file plant/pair.qra.exe.partial && ln -s ../victim/file plant/pair.decoder.qra.exe.partial
+check "decoder layout with both temporary names planted" \
+  "$qra" create -o plant/pair --decoder --stub stub.exe --iterations 5 --passphrase-file pass tree
+check "decoder layout: the pair opens" "$qra" test --passphrase-file pass plant/pair.decoder.qra.exe
+check "decoder layout: the victim is unchanged" test "$(cat victim/file)" = precious
+check "decoder layout: the planted links stay" test -L plant/pair.qra.exe.partial -a -L plant/pair.decoder.qra.exe.partial
+# Messages name the file asked for, with the system's reason.
+"$qra" create -o nosuch-dir/s.qra.exe --stub stub.exe --iterations 5 --passphrase-file pass tree 2>stderr.txt
+check "a missing output folder: exit 1" test $? = 1
+check "a missing output folder: named, with the reason" grep -qF "cannot create 'nosuch-dir/s.qra.exe': No such file or directory" stderr.txt
+check "a missing output folder: no .partial named" bash -c "! grep -q partial stderr.txt"
+mkdir -p out-is-folder.qra.exe/inside
+"$qra" create -o out-is-folder.qra.exe --stub stub.exe --iterations 5 --passphrase-file pass tree 2>stderr.txt
+check "OUT a folder: refused with the reason" grep -qF "cannot create 'out-is-folder.qra.exe': Is a directory" stderr.txt
+check "OUT a folder: no temporary file left" test -z "$(ls | grep 'out-is-folder.*partial')"
+
+# Names from an archive reach the terminal with control characters escaped (create refuses
+# them; an archive from elsewhere may hold them).
+printf 'plain words\n' > ctl-pass && chmod 600 ctl-pass
+check "an archive of names with control characters" "$archive_of_names" ctl.qra.exe stub.exe \
+  'plain words' ctl/ "ctl/$(printf 'title\e]0;owned\a.txt')" "ctl/$(printf 'two\nlines')"
+"$qra" list --passphrase-file ctl-pass ctl.qra.exe > ctl-list.txt 2>&1
 check "list: no raw escape or bell reaches the output" bash -c "! grep -q \"\$(printf '[\\033\\007]')\" ctl-list.txt"
 check "list: the escape is shown as \\x1b" grep -qF 'ctl/title\x1b]0;owned\x07.txt' ctl-list.txt
 check "list: a newline in a name is shown as \\x0a" grep -qF 'ctl/two\x0alines' ctl-list.txt
 mkdir -p ctl-out/ctl && : > "ctl-out/ctl/$(printf 'title\e]0;owned\a.txt')"
-"$qra" extract -C ctl-out --passphrase-file pass ctl.qra.exe > ctl-message.txt 2>&1
+"$qra" extract -C ctl-out --passphrase-file ctl-pass ctl.qra.exe > ctl-message.txt 2>&1
 check "a message quoting a name escapes it" grep -qF 'title\x1b]0;owned\x07.txt' ctl-message.txt
 check "a message quoting a name sends no raw escape" bash -c "! grep -q \"\$(printf '\\033')\" ctl-message.txt"
 
@@ -309,14 +474,14 @@ check "extracted through the -C link" diff -rq tree real-out/tree
 # Ctrl-C, SIGTERM and SIGHUP cancel like the program's Cancel: the run rolls back, the user's
 # replaced file is back, and qra ends by the signal. The signal is sent once the archive's file
 # is being written (the user's is moved aside, or the new file is there).
-cancel_run() {  # cancel_run SIGNAL FILE-TO-WAIT-FOR QRA-ARGUMENTS...: prints the exit code
+cancel_run() {  # cancel_run SIGNAL FILE-TO-WAIT-FOR (a glob) QRA-ARGUMENTS...: prints the exit code
   python3 - "$@" <<'PY'
-import os, signal, subprocess, sys, time
+import glob, os, signal, subprocess, sys, time
 name, wait_for, arguments = sys.argv[1], sys.argv[2], sys.argv[3:]
 reset = lambda: [signal.signal(s, signal.SIG_DFL) for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)]
 run = subprocess.Popen(arguments, stderr=open('cancel-stderr.txt', 'w'), preexec_fn=reset)
 deadline = time.time() + 120
-while not os.path.lexists(wait_for) and run.poll() is None and time.time() < deadline:
+while not glob.glob(wait_for) and run.poll() is None and time.time() < deadline:
     time.sleep(0.0005)
 run.send_signal(getattr(signal, name))
 print(run.wait())
@@ -341,9 +506,24 @@ code=$(cancel_run SIGINT big2.qra.exe.partial \
 if [ "$code" != 0 ]; then
   check "create, SIGINT: qra ends by the signal (exit code $code)" test "$code" = -2
   check "create, SIGINT: no half-written archive" test ! -e big2.qra.exe.partial -a ! -e big2.qra.exe
+  check "create, SIGINT: says it cancelled" grep -q 'cancelled; no archive is written' cancel-stderr.txt
 else
   echo "note: SIGINT came after create had ended; not counted"
 fi
+# With the user's own big3.qra.exe.partial there, the run writes a fresh name, and a signal
+# removes that one only.
+echo mine > big3.qra.exe.partial
+code=$(cancel_run SIGINT 'big3.qra.exe.*.partial' \
+       "$qra" create -o big3.qra.exe --stub stub.exe --level 0 --iterations 5 --passphrase-file pass bigtree)
+if [ "$code" != 0 ]; then
+  check "create, SIGINT, the user's .partial there: ends by the signal" test "$code" = -2
+  check "create, SIGINT: the fresh temporary file is removed" test -z "$(ls big3.qra.exe.*.partial 2>/dev/null)"
+  check "create, SIGINT: the user's .partial is untouched" test "$(cat big3.qra.exe.partial)" = mine
+else
+  echo "note: SIGINT came after create had ended; not counted"
+fi
+rm -f big3.qra.exe.partial
+
 rm -rf sigmade
 code=$(cancel_run SIGINT sigmade/new/bigtree/inner/big.bin \
        "$qra" extract -C sigmade/new --passphrase-file pass big.qra.exe)
@@ -358,6 +538,10 @@ if mount -t tmpfs -o size=1m tmpfs full 2>/dev/null; then
   check "full disk: the run fails" test $? = 1
   check "full disk: the system's reason is given" grep -q "cannot create 'full/out/bigtree/inner/big.bin': No space left on device" stderr.txt
   check "full disk: nothing left" empty_dir full
+  "$qra" create -o full/big.qra.exe --stub stub.exe --level 0 --iterations 5 --passphrase-file pass bigtree 2>stderr.txt
+  check "full disk, create: the run fails" test $? = 1
+  check "full disk, create: the archive named, with the reason" grep -q "cannot write 'full/big.qra.exe': No space left on device" stderr.txt
+  check "full disk, create: nothing left" empty_dir full
   umount full
 else
   echo "note: no tmpfs could be mounted; the full-disk case is not run"
@@ -365,13 +549,13 @@ fi
 
 # The passphrase prompt on a terminal (a pty): typed text opens the archive; Ctrl-C typed at
 # the prompt ends qra by SIGINT with the terminal's echo back on.
-prompt_run() {  # prompt_run KEYS ARCHIVE: prints how qra ended, then "echo on" or "echo off"
+prompt_run() {  # prompt_run KEYS QRA-ARGUMENTS...: prints how qra ended, then "echo on" or "echo off"
   python3 - "$qra" "$@" <<'PY'
 import os, pty, select, sys, termios, time
-qra, keys, archive = sys.argv[1], sys.argv[2].encode().decode('unicode_escape').encode('latin-1'), sys.argv[3]
+qra, keys, arguments = sys.argv[1], sys.argv[2].encode().decode('unicode_escape').encode('latin-1'), sys.argv[3:]
 pid, master = pty.fork()
 if pid == 0:
-    os.execv(qra, [qra, 'test', archive])
+    os.execv(qra, [qra] + arguments)
 seen, deadline = b'', time.time() + 30
 while b'Passphrase: ' not in seen and time.time() < deadline:
     if select.select([master], [], [], 0.1)[0]:
@@ -393,50 +577,63 @@ print('echo on' if echo else 'echo off')
 PY
 }
 check "prompt: the typed passphrase opens the archive" \
-  test "$(prompt_run 'correct horse \xf0\x9f\x90\xb4\n' self.qra.exe | tr '\n' ' ')" = "exit 0 echo on "
+  test "$(prompt_run 'correct horse \xf0\x9f\x90\xb4\n' test self.qra.exe | tr '\n' ' ')" = "exit 0 echo on "
 check "prompt: Ctrl-C ends qra by SIGINT, echo back on" \
-  test "$(prompt_run '\x03' self.qra.exe | tr '\n' ' ')" = "signal 2 echo on "
+  test "$(prompt_run '\x03' test self.qra.exe | tr '\n' ' ')" = "signal 2 echo on "
+check "prompt: an empty passphrase typed twice makes no archive" \
+  test "$(prompt_run '\n\n' create -o prompted.qra.exe --stub stub.exe tree | tr '\n' ' ')" = "exit 1 echo on "
+check "prompt: nothing written for it" test ! -e prompted.qra.exe
+check "prompt: a passphrase typed twice makes the archive" \
+  test "$(prompt_run 'typed twice\ntyped twice\n' create -o prompted.qra.exe --iterations 5 --stub stub.exe tree | tr '\n' ' ')" = "exit 0 echo on "
+check "prompt: the typed passphrase opens it" \
+  test "$(prompt_run 'typed twice\n' test prompted.qra.exe | tr '\n' ' ')" = "exit 0 echo on "
 
 # The command line, case by case: arguments, exit status, a line the output must hold
 # (stdout and stderr together; "-" for none).
 version=$(sed -n 's/.*ZEMQRA_VERSION_TEXT "\(.*\)".*/\1/p' "$root/resources/version.h")
 check "the version is read from resources/version.h" test -n "$version"
-while IFS='|' read -r arguments status expected; do
-  [ -z "$arguments" ] && continue
+check "qra --version says it" bash -c "'$qra' --version | grep -qxF 'qra (ZEMqra) $version'"
+check_option_table "$qra" "$root/tests/tools/qra_option_table.txt"
+
+# The conventional forms, as getopt_long takes them: "--", "--opt=value", "-oOUT", "-CDIR",
+# bundled flags, long forms of the short options, options after the paths, and a path that
+# begins with "-" after "--".
+rm -rf ./-dash forms-out forms-out2 && mkdir -p ./-dash/in && echo dash > ./-dash/in/f.txt
+check "--opt=value and a '-' path after --" "$qra" create --output=forms.qra.exe --stub=stub.exe \
+  --iterations=5 --level=1 --passphrase-file=pass -- -dash
+check "the '-' path is in the archive" \
+  bash -c "'$qra' list --passphrase-file pass forms.qra.exe | grep -qx -- '-dash/in/f.txt'"
+check "-oOUT, and options after the paths" "$qra" create -oforms2.qra.exe --stub stub.exe tree \
+  --iterations 5 --passphrase-file pass -q
+check "-CDIR" "$qra" extract -Cforms-out --passphrase-file pass forms.qra.exe
+check "-CDIR extracted" diff -r ./-dash forms-out/-dash
+check "--directory DIR and --quiet" "$qra" extract --directory forms-out2 --quiet --passphrase-file pass forms2.qra.exe
+check "--directory extracted" diff -rq tree forms-out2/tree
+for flags in -lq --long "-l -q" -v; do
   # shellcheck disable=SC2086
-  output=$("$qra" $arguments 2>&1); got=$?
-  check "qra $arguments exits $status (got $got)" test "$got" = "$status"
-  [ "$expected" = - ] || check "qra $arguments says '$expected'" grep -qF -- "$expected" <<<"$output"
-done <<TABLE
---version|0|qra (ZEMqra) $version
---help|0|qra create -o OUT
--h|0|--passphrase-file F
-help|0|qra extract [OPTIONS] ARCHIVE
-help extract|0|-C DIR
-help nosuch|2|no command 'nosuch'
-help list test|2|at most one COMMAND
---version extra|2|--version takes nothing more
-create --help|0|--iterations N
-extract -h|0|--overwrite
-extract -C out --help|0|usage: qra extract
-list --help|0|usage: qra list
-test --help|0|usage: qra test
-|2|no command given
-frobnicate|2|unknown command 'frobnicate'
-extract --stub x.exe a.qra.exe|2|unknown option '--stub' for extract
-list --overwrite a.qra.exe|2|unknown option '--overwrite' for list
-create a|2|create needs -o OUT
-create -o x.qra.exe|2|create needs at least one PATH
-extract|2|extract takes exactly one ARCHIVE
-list a b|2|list takes exactly one ARCHIVE
-create -o x --level 10 tree|2|--level takes a whole number from 0 to 9
-create -o x --iterations 65536 tree|2|--iterations takes a whole number
-extract --codepage cp1252 a|2|--codepage takes a code page number
-test --passphrase-fd -1 a|2|--passphrase-fd takes a descriptor number
-test --passphrase-file p --passphrase-fd 3 a|2|not both
-test --passphrase=x a|2|visible to every user
-extract -C|2|-C needs a value
-TABLE
+  check "list $flags: totals" bash -c "'$qra' list $flags --passphrase-file pass forms.qra.exe | tail -n 1 | grep -q '1 file, 2 folders'"
+done
+# -o - writes the archive to standard output, never to a terminal.
+check "-o - writes to standard output" bash -c "'$qra' create -o - --stub stub.exe --iterations 5 --passphrase-file pass tree > piped.qra.exe"
+check "no file named '-'" test ! -e ./- -a ! -e ./-.partial
+check "the piped archive opens" "$qra" test --passphrase-file pass piped.qra.exe
+on_terminal "'$qra' create -o - --stub stub.exe --iterations 5 --passphrase-file pass tree; echo status \$?"
+check "-o - on a terminal is refused" grep -aq 'not written to a terminal' terminal.txt
+check "-o - on a terminal exits 2" grep -aq 'status 2' terminal.txt
+check "and writes nothing there" bash -c "! grep -aq 'MZ stub' terminal.txt"
+# The bash completion: commands, each command's options, files.
+complete_words() {  # complete_words WORD...: what completing the last word offers
+  bash -c 'source "$1/tools/qra/qra-completion.bash"; shift
+           COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _qra; printf "%s\n" "${COMPREPLY[@]}"' \
+    _ "$root" "$@"
+}
+check "completion: commands" test "$(complete_words "$qra" cr)" = create
+check "completion: a command's options" test "$(complete_words "$qra" extract --ov)" = --overwrite
+check "completion: long forms" grep -qx -- --level <<<"$(complete_words "$qra" create --le)"
+check "completion: no other command's options" test -z "$(complete_words "$qra" list --stu)"
+check "completion: help's topics" test "$(complete_words "$qra" help ex)" = extract
+check "completion: a folder for -C" test "$(complete_words "$qra" extract -C bigt)" = bigtree
+check "completion: archives for list" grep -qx self.qra.exe <<<"$(complete_words "$qra" list se)"
 check "a command's help leaves out the other commands' options" \
   bash -c "! '$qra' list --help | grep -q -- '--stub'"
 

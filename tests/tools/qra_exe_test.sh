@@ -8,6 +8,7 @@ exe=$(realpath "${1:?usage: qra_exe_test.sh QRA.EXE MAKE_STUB_IMAGE.EXE}")
 make_stub=$(realpath "${2:?usage: qra_exe_test.sh QRA.EXE MAKE_STUB_IMAGE.EXE}")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/check_steps.sh"
+source "$(dirname "$0")/qra_option_table.sh"
 # qra.exe as a command: console output without its carriage returns.
 cat > "$work/qra" <<WRAP
 #!/usr/bin/env bash
@@ -21,9 +22,10 @@ version=$(sed -n 's/.*ZEMQRA_VERSION_TEXT "\(.*\)".*/\1/p' "$root/resources/vers
 check "qra.exe --version" test "$("$qra" --version)" = "qra (ZEMqra) $version"
 check "qra.exe help agrees with the manual page and the README" \
   bash "$root/tests/tools/qra_docs_test.sh" "$qra" "$root/docs/qra.1.in" "$root/README.md"
-check "qra.exe extract --help" bash -c "'$qra' extract --help | grep -q -- '-C DIR'"
+check "qra.exe extract --help" bash -c "'$qra' extract --help | grep -q -- '-C, --directory DIR'"
 "$qra" extract >/dev/null 2>&1
 check "qra.exe usage error exits 2" test $? = 2
+check_option_table "$qra" "$root/tests/tools/qra_option_table.txt"
 
 cd "$work"
 mkdir -p tree/docs tree/empty
@@ -41,5 +43,16 @@ check "qra.exe list -l" bash -c "'$qra' list -l --passphrase-file pass a.qra.exe
 check "qra.exe test" bash -c "'$qra' test --passphrase-file pass a.qra.exe | grep -q 'a.qra.exe: OK'"
 check "qra.exe extract into a missing folder" "$qra" extract -C made/out --passphrase-file pass a.qra.exe
 check "qra.exe extracted the tree" diff -r tree made/out/tree
+check "qra.exe: --opt=value, -oOUT, options after the paths, --" \
+  "$qra" create -ob.qra.exe --stub=stub.exe tree --iterations=5 --passphrase-file pass -- tree/docs
+check "qra.exe: -CDIR and bundled flags" "$qra" extract -Cmade2 -q --passphrase-file pass b.qra.exe
+check "qra.exe: both paths extracted" diff -r tree/docs made2/docs
+# -o -: the archive's bytes on standard output unchanged (binary mode: no CR before an LF).
+check "qra.exe create -o - to a file" bash -c "'$root/scripts/wine-run' '$exe' create -o - --stub stub.exe \
+  --iterations 5 --passphrase-file pass tree > piped.qra.exe"
+check "qra.exe: the piped archive opens" bash -c "'$qra' test --passphrase-file pass piped.qra.exe | grep -q OK"
+check "qra.exe: the piped archive is as long as one written to a file" \
+  test "$(stat -c %s piped.qra.exe)" = "$(stat -c %s a.qra.exe)"
+check "qra.exe: list -lq" bash -c "'$qra' list -lq --passphrase-file pass b.qra.exe | tail -n 1 | grep -q ' folders'"
 
 finish

@@ -10,12 +10,19 @@ root="$work/root"
 check "the package unpacks" dpkg-deb -x "$package" "$root"
 qra="$root/usr/bin/qra"
 for file in usr/bin/qra usr/share/zemqra/ZEMqra.exe usr/share/zemqra/ZEMqra-stop.exe \
-            usr/share/man/man1/qra.1.gz; do
+            usr/share/man/man1/qra.1.gz usr/share/bash-completion/completions/qra \
+            usr/share/doc/zemqra/copyright usr/share/doc/zemqra/changelog.gz; do
   check "the package holds /$file" test -s "$root/$file"
 done
 check "the manual page reads" bash -c "man -l '$root/usr/share/man/man1/qra.1.gz' | grep -q 'qra create'"
 check "the package's version is qra's" \
   test "$("$qra" --version)" = "qra (ZEMqra) $(dpkg-deb -f "$package" Version)"
+# lintian, as Debian checks a package: no errors (its warnings are shown, not counted).
+lintian --fail-on error --allow-root "$package" > "$work/lintian.txt" 2>&1
+check "lintian finds no errors" test $? = 0
+grep -E '^[EW]:' "$work/lintian.txt"
+check "the changelog's latest entry is the package's version" \
+  bash -c "zcat '$root/usr/share/doc/zemqra/changelog.gz' | head -n 1 | grep -qF '($(dpkg-deb -f "$package" Version))'"
 check "the package names qra's libraries" bash -c "dpkg-deb -f '$package' Depends | grep -q libc6"
 checkout=$(cd "$(dirname "$0")/../.." && pwd)
 check "no packaged binary names the checkout it was built in" \

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -31,6 +33,27 @@ constexpr int MostRemoved = 2;
 constexpr std::size_t RemovedPathSize = 4096;
 char removedPaths[MostRemoved][RemovedPathSize];
 volatile std::sig_atomic_t removedCount = 0;
+// Written when the files are gone: the start of the line, spaces over a progress line, and the
+// note.
+char removedNote[256];
+std::size_t removedNoteSize = 0;
+
+// Safe in a handler: the system's write, no stdio.
+long WriteError(const char* text, std::size_t size) {
+#ifdef _WIN32
+    return _write(2, text, static_cast<unsigned>(size));
+#else
+    return static_cast<long>(write(2, text, size));
+#endif
+}
+
+bool ErrorIsTerminal() {
+#ifdef _WIN32
+    return _isatty(2) != 0;
+#else
+    return isatty(2) != 0;
+#endif
+}
 
 extern "C" void RemoveAndEnd(int signal) {
     for (int i = 0; i < removedCount; ++i) {
@@ -40,6 +63,7 @@ extern "C" void RemoveAndEnd(int signal) {
         unlink(removedPaths[i]);  // safe in a handler, unlike std::remove
 #endif
     }
+    if (removedNoteSize > 0 && WriteError(removedNote, removedNoteSize) < 0) removedNoteSize = 0;
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -78,8 +102,17 @@ CancelOnSignals::CancelOnSignals() { Install(RememberCancel); }
 
 CancelOnSignals::~CancelOnSignals() { Restore(); }
 
-RemoveOnSignals::RemoveOnSignals(const std::vector<std::string>& paths) {
+RemoveOnSignals::RemoveOnSignals(const std::vector<std::string>& paths, const char* note) {
     removedCount = 0;
+    removedNoteSize = 0;
+    const std::size_t noteSize = std::strlen(note);
+    constexpr char Erase[] = "\r                                                                \r";
+    const std::size_t eraseSize = ErrorIsTerminal() ? sizeof Erase - 1 : 0;
+    if (noteSize > 0 && eraseSize + noteSize < sizeof removedNote) {
+        std::memcpy(removedNote, Erase, eraseSize);
+        std::memcpy(removedNote + eraseSize, note, noteSize);
+        removedNoteSize = eraseSize + noteSize;
+    }
     for (const std::string& path : paths) {
         if (removedCount == MostRemoved || path.size() >= RemovedPathSize) continue;
         std::memcpy(removedPaths[removedCount], path.c_str(), path.size() + 1);

@@ -32,10 +32,11 @@ void IgnoreWriteSignals();
 
 // For `qra create`, which writes each file under a temporary name and renames it when whole:
 // a signal removes those temporary files (nothing else: an earlier file at the archive's name
-// is left as it was) and ends the process by the signal. For as long as it lives.
+// is left as it was), writes `note` to standard error (after taking a progress line off the
+// terminal) and ends the process by the signal. For as long as it lives.
 class RemoveOnSignals {
    public:
-    explicit RemoveOnSignals(const std::vector<std::string>& paths);
+    explicit RemoveOnSignals(const std::vector<std::string>& paths, const char* note = "");
     ~RemoveOnSignals();
     RemoveOnSignals(const RemoveOnSignals&) = delete;
     RemoveOnSignals& operator=(const RemoveOnSignals&) = delete;

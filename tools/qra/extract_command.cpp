@@ -349,19 +349,33 @@ int RunExtract(const Options& options) {
         return ExitFailure;
     }
     if (!FindArchive(archive.c_str(), &trailer, archivePath, &failure)) {
+        const std::string reason = LastSystemReason();    // before any other call
         if (!ArchiveInputIsRegular(archive, &refusal)) {  // put in its place since the check
             std::fprintf(stderr, "qra: %s\n", EscapedForTerminal(refusal).c_str());
             return ExitFailure;
         }
         const char* where = failure.captionId == 0 ? failure.captionPath : archive.c_str();
-        std::fprintf(stderr, "qra: %s: %s\n", where, LocationMessage(failure.messageId));
+        if (failure.messageId != IDS_CANNOT_OPEN_FOR_READING) {
+            std::fprintf(stderr, "qra: %s: %s\n", where, LocationMessage(failure.messageId));
+        } else if (archive != where) {
+            // A decoder whose data file is missing or cannot be read.
+            std::fprintf(stderr,
+                         "qra: '%s' is a decoder; its data file '%s' cannot be opened: %s\n",
+                         EscapedForTerminal(archive).c_str(), EscapedForTerminal(where).c_str(),
+                         reason.c_str());
+        } else {
+            std::fprintf(stderr, "qra: cannot open the archive '%s': %s\n",
+                         EscapedForTerminal(archive).c_str(), reason.c_str());
+        }
         return ExitFailure;
     }
 
     std::string passphrase, error;
-    if (!ObtainPassphrase(options, false, false, &passphrase, &error)) {
+    int failureStatus = ExitFailure;
+    if (!ObtainPassphrase(options, PassphraseUse::OpenArchive, &passphrase, &error,
+                          &failureStatus)) {
         std::fprintf(stderr, "qra: %s\n", error.c_str());
-        return ExitFailure;
+        return failureStatus;
     }
     Cast5Context* key = nullptr;
     const int accepted = CheckPassphrase(passphrase.c_str(), &trailer, &key);

@@ -28,14 +28,17 @@ struct OptionHelpEntry {
 };
 
 const OptionHelpEntry Options[] = {
-    {"-o OUT", ForCreate, "the archive to write (with --decoder, the pair's name)"},
+    {"-o, --output OUT", ForCreate, "the archive to write ('-': standard output)"},
     {"--stub EXE", ForCreate, "the Windows program to put in front (default: ZEMqra.exe)"},
     {"--decoder", ForCreate, "write OUT.decoder.qra.exe and its data file OUT.qra.exe"},
     {"--iterations N", ForCreate, "key-derivation rounds, 1 to 65535 (default 65535)"},
     {"--level N", ForCreate, "compression level, 0 (none) to 9 (default 9)"},
-    {"-C DIR", ForExtract, "extract into DIR, made if missing (default: the current folder)"},
+    {"--skip-unstorable", ForCreate, "leave out what cannot be stored, naming each (exit 1)"},
+    {"-j, --jobs N", ForCreate, "compress on N threads, 1 to 16 (default: the processors)"},
+    {"-C, --directory DIR", ForExtract,
+     "extract into DIR, made if missing (default: the current folder)"},
     {"--overwrite", ForExtract, "replace existing files (put back if the run fails)"},
-    {"-l, -v", ForList, "also each file's size, folders marked '/', and totals"},
+    {"-l, --long", ForList, "also each file's size, folders marked '/', and totals (also -v)"},
     {"--codepage N", ForAll, "the Windows code page of the names (default 1252)"},
     {"--passphrase-file F", ForAll, "read the passphrase from the first line of F"},
     {"--passphrase-fd N", ForAll, "read the passphrase from descriptor N"},
@@ -72,6 +75,10 @@ std::string OptionLines(unsigned commands) {
     return lines;
 }
 
+const char ConventionNote[] =
+    "Options may follow the paths; '--' ends them. Values go as '--level 6', '--level=6' or\n"
+    "'-oOUT'; short flags bundle ('-lq').\n";
+
 const char PassphraseNote[] =
     "The passphrase comes from --passphrase-file or --passphrase-fd (up to the first line end),\n"
     "or is asked for on the terminal; never from the command line.\n";
@@ -90,7 +97,7 @@ std::string UsageText() {
     }
     text += "  " + Padded("qra help [COMMAND]", 38) + "this help, or one command's\n";
     text += "  " + Padded("qra --version", 38) + "the version\n";
-    text += "options:\n" + OptionLines(ForAll) + PassphraseNote + ExitNote;
+    text += "options:\n" + OptionLines(ForAll) + ConventionNote + PassphraseNote + ExitNote;
     return text;
 }
 
@@ -98,8 +105,8 @@ std::string CommandHelp(Command command) {
     for (const CommandHelpEntry& entry : Commands) {
         if (entry.command != command) continue;
         return std::string("usage: qra ") + entry.name + " " + entry.synopsis + "\n" +
-               entry.purpose + "\noptions:\n" + OptionLines(Bit(command)) + PassphraseNote +
-               ExitNote;
+               entry.purpose + "\noptions:\n" + OptionLines(Bit(command)) + ConventionNote +
+               PassphraseNote + ExitNote;
     }
     return UsageText();
 }

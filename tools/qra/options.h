@@ -15,6 +15,8 @@ struct Options {
     bool decoder = false;               // create: --decoder
     unsigned iterations = 65535;        // create: --iterations N
     int level = 9;                      // create: --level 0-9
+    bool skipUnstorable = false;        // create: --skip-unstorable
+    unsigned jobs = 0;                  // create: -j N threads; 0: the usable processors
     std::string directory = ".";        // extract: -C DIR
     bool overwrite = false;             // extract: --overwrite
     bool longListing = false;           // list: -l or -v

@@ -26,45 +26,42 @@ namespace {
 
 constexpr std::size_t LongestPassphraseLine = 65536;
 
-// What a reader of one byte gives besides a byte.
-constexpr int EndOfInput = -1;
-constexpr int ReadFailed = -2;  // the system's reason is in errno (EINTR: a signal cancelled)
-
-enum class LineRead { Whole, OverLong, Failed };
+constexpr int EndOfInput = -1, ReadFailed = -2;
 
 // Reads bytes one at a time up to CR, LF or the end, so nothing after the line is consumed.
 // Room for the longest line is taken at once: a string that grew would leave copies of the
-// passphrase in the buffers it let go of. A failed read leaves no passphrase: a part of one is
-// never taken for the whole.
+// passphrase in the buffers it let go of. `readByte` gives a byte, EndOfInput or ReadFailed
+// (with errno set).
 template <typename ReadByte>
-LineRead ReadLine(ReadByte readByte, std::string* passphrase) {
+PassphraseRead ReadLine(ReadByte readByte, std::string* passphrase) {
     WipePassphrase(passphrase);
     passphrase->reserve(LongestPassphraseLine + 1);
     for (;;) {
         const int next = readByte();
         if (next == ReadFailed) {
+            const int reason = errno;
             WipePassphrase(passphrase);
-            return LineRead::Failed;
+            errno = reason;
+            return PassphraseUnreadable;
         }
-        if (next == EndOfInput || next == '\r' || next == '\n') return LineRead::Whole;
-        if (passphrase->size() >= LongestPassphraseLine) return LineRead::OverLong;
+        if (next < 0 || next == '\r' || next == '\n') return PassphraseReadOk;
+        if (passphrase->size() >= LongestPassphraseLine) return PassphraseTooLong;
         passphrase->push_back(static_cast<char>(next));
     }
 }
 
-// Why a read failed: a cancel, or the system's reason (errno, read before any other call).
-std::string ReadFailure() {
-    const std::string reason = std::strerror(errno);
-    return CancelSignal() != 0 ? "cancelled" : reason;
+// Why a read failed: a cancel, or the system's reason (`reason`, errno right after the call).
+std::string ReadFailure(int reason) {
+    return CancelSignal() != 0 ? "cancelled" : std::strerror(reason);
 }
 
 #ifndef _WIN32
 // A call a signal interrupted is made again, unless the signal asked to cancel.
 bool CallAgain() { return errno == EINTR && CancelSignal() == 0; }
 
-int ReadByteOf(int descriptor) {
+int ReadDescriptorByte(int descriptor) {
+    unsigned char value;
     for (;;) {
-        unsigned char value;
         const ssize_t got = read(descriptor, &value, 1);
         if (got == 1) return value;
         if (got == 0) return EndOfInput;
@@ -83,15 +80,16 @@ void WipePassphrase(std::string* passphrase) {
 }
 
 #ifndef _WIN32
-bool ReadPassphraseFile(const std::string& path, std::string* passphrase, std::string* error) {
+PassphraseRead ReadPassphraseFile(const std::string& path, std::string* passphrase,
+                                  std::string* error) {
     // Read with the system's calls: a stdio buffer would hold a copy of the line.
     int file;
     do {
         file = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // a FIFO's writer is waited for
     } while (file < 0 && CallAgain());
     if (file < 0) {
-        *error = "cannot open passphrase file '" + path + "': " + ReadFailure();
-        return false;
+        *error = "cannot open passphrase file '" + path + "': " + ReadFailure(errno);
+        return PassphraseUnreadable;
     }
     struct stat status;
     if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) &&
@@ -103,54 +101,78 @@ bool ReadPassphraseFile(const std::string& path, std::string* passphrase, std::s
                      path.c_str(), (status.st_mode & S_IROTH) != 0 ? "every user" : "its group",
                      static_cast<unsigned>(status.st_mode & 07777));
     }
-    const LineRead line = ReadLine([file] { return ReadByteOf(file); }, passphrase);
-    if (line == LineRead::Failed)
-        *error = "cannot read passphrase file '" + path + "': " + ReadFailure();
+    const PassphraseRead result = ReadLine([file] { return ReadDescriptorByte(file); }, passphrase);
+    const int reason = errno;
     close(file);
-    if (line == LineRead::OverLong)
+    if (result == PassphraseUnreadable) {
+        *error = "cannot read passphrase file '" + path + "': " + ReadFailure(reason);
+    }
+    if (result == PassphraseTooLong) {
         *error = "passphrase file '" + path + "' has an over-long first line";
-    return line == LineRead::Whole;
+    }
+    return result;
+}
+
+PassphraseRead ReadPassphraseDescriptor(int descriptor, std::string* passphrase,
+                                        std::string* error) {
+    const PassphraseRead result =
+        ReadLine([descriptor] { return ReadDescriptorByte(descriptor); }, passphrase);
+    if (result == PassphraseUnreadable) {
+        *error = "--passphrase-fd " + std::to_string(descriptor) +
+                 " cannot be read: " + ReadFailure(errno);
+    }
+    if (result == PassphraseTooLong) {
+        *error =
+            "the passphrase read from descriptor " + std::to_string(descriptor) + " is over-long";
+    }
+    return result;
 }
 #else
-bool ReadPassphraseFile(const std::string& path, std::string* passphrase, std::string* error) {
+PassphraseRead ReadPassphraseFile(const std::string& path, std::string* passphrase,
+                                  std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        *error = "cannot open passphrase file '" + path + "'";
-        return false;
+        *error = "cannot open passphrase file '" + path + "': " + std::strerror(errno);
+        return PassphraseUnreadable;
     }
     std::setvbuf(file, nullptr, _IONBF, 0);  // no stdio copy of the secret
-    const LineRead line = ReadLine(
+    const PassphraseRead result = ReadLine(
         [file] {
             const int next = std::fgetc(file);
-            return next != EOF ? next : std::ferror(file) ? ReadFailed : EndOfInput;
+            return next == EOF && std::ferror(file) ? ReadFailed : next;
         },
         passphrase);
+    const int reason = errno;
     std::fclose(file);
-    if (line == LineRead::Failed) *error = "cannot read passphrase file '" + path + "'";
-    if (line == LineRead::OverLong)
+    if (result == PassphraseUnreadable) {
+        *error = "cannot read passphrase file '" + path + "': " + ReadFailure(reason);
+    }
+    if (result == PassphraseTooLong) {
         *error = "passphrase file '" + path + "' has an over-long first line";
-    return line == LineRead::Whole;
+    }
+    return result;
 }
-#endif
 
-bool ReadPassphraseDescriptor(int descriptor, std::string* passphrase, std::string* error) {
-    const LineRead line = ReadLine(
+PassphraseRead ReadPassphraseDescriptor(int descriptor, std::string* passphrase,
+                                        std::string* error) {
+    const PassphraseRead result = ReadLine(
         [descriptor] {
-#ifdef _WIN32
             unsigned char value;
             const int got = _read(descriptor, &value, 1);
             return got == 1 ? static_cast<int>(value) : got == 0 ? EndOfInput : ReadFailed;
-#else
-            return ReadByteOf(descriptor);
-#endif
         },
         passphrase);
-    const std::string from = "descriptor " + std::to_string(descriptor);
-    if (line == LineRead::Failed)
-        *error = "cannot read the passphrase from " + from + ": " + ReadFailure();
-    if (line == LineRead::OverLong) *error = "the passphrase read from " + from + " is over-long";
-    return line == LineRead::Whole;
+    if (result == PassphraseUnreadable) {
+        *error = "--passphrase-fd " + std::to_string(descriptor) +
+                 " cannot be read: " + ReadFailure(errno);
+    }
+    if (result == PassphraseTooLong) {
+        *error =
+            "the passphrase read from descriptor " + std::to_string(descriptor) + " is over-long";
+    }
+    return result;
 }
+#endif
 
 namespace {
 
@@ -256,7 +278,7 @@ class QuietTerminal {
         } while (written < 0 && CallAgain());
         return written == static_cast<ssize_t>(length);
     }
-    int ReadByte() { return ReadByteOf(terminal_); }
+    int ReadByte() { return ReadDescriptorByte(terminal_); }
 
    private:
     int terminal_;
@@ -275,8 +297,9 @@ bool PromptForPassphrase(bool confirm, std::string* passphrase, std::string* err
     }
     auto ask = [&terminal](const char* prompt, std::string* into) {
         if (!terminal.Write(prompt)) return false;
-        const LineRead line = ReadLine([&terminal] { return terminal.ReadByte(); }, into);
-        return terminal.Write("\n") && line == LineRead::Whole;
+        const bool ok =
+            ReadLine([&terminal] { return terminal.ReadByte(); }, into) == PassphraseReadOk;
+        return terminal.Write("\n") && ok;
     };
     std::string again;
     bool ok = ask("Passphrase: ", passphrase) && (!confirm || ask("Again: ", &again));

@@ -96,7 +96,19 @@ bool PassphraseBytesFromUtf8(const std::string& utf8, std::string* bytes, std::s
     return true;
 }
 
+std::string ConvertibleCodePages() {
+    std::string list;
+    for (unsigned codePage = 1; codePage <= 65535; ++codePage) {
+        if (!CodePageConverts(codePage)) continue;
+        if (!list.empty()) list += ", ";
+        list += std::to_string(codePage);
+    }
+    return list;
+}
+
 #ifdef _WIN32
+
+bool CodePageConverts(unsigned codePage) { return IsValidCodePage(codePage) != 0; }
 
 bool Utf8ToCodePage(const std::string& utf8, unsigned codePage, std::string* bytes) {
     bytes->clear();
@@ -159,6 +171,13 @@ bool Convert(const std::string& input, const std::string& from, const std::strin
 std::string CodePageName(unsigned codePage) { return "CP" + std::to_string(codePage); }
 
 }  // namespace
+
+bool CodePageConverts(unsigned codePage) {
+    iconv_t converter = iconv_open(CodePageName(codePage).c_str(), "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(converter);
+    return true;
+}
 
 bool Utf8ToCodePage(const std::string& utf8, unsigned codePage, std::string* bytes) {
     std::u16string check;

@@ -19,3 +19,10 @@ bool Utf8ToCodePage(const std::string& utf8, unsigned codePage, std::string* byt
 
 // A Windows code page to UTF-8; false when a byte sequence is not valid in the code page.
 bool CodePageToUtf8(const std::string& bytes, unsigned codePage, std::string* utf8);
+
+// Whether this system can convert names to and from the code page (iconv here, the system's
+// tables on Windows).
+bool CodePageConverts(unsigned codePage);
+
+// The code pages (1 to 65535) this system converts, as "437, 850, ...", for a message.
+std::string ConvertibleCodePages();
