@@ -96,7 +96,7 @@ TEST_P(ProgressKeys, AltF4DuringTheExtractionCancelsAndLeavesNothing) {
     PressChord({VK_MENU, VK_F4});
     // Gone from the screen at once; the run winds up and removes what it wrote.
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(progress); }, 5000));
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus);
     EXPECT_EQ(ListTree(At("out")), std::vector<std::string>{"kept.txt"});
     EXPECT_EQ(ListTree(At("bin")), std::vector<std::string>{"large.qra.exe"});
 }
@@ -124,7 +124,7 @@ TEST_P(ProgressKeys, TwoEntersOnThePassphraseDialogStillExtract) {
     ASSERT_FALSE(run.HasEnded()) << "the extraction ended before the second Enter";
     PressChord({VK_RETURN});
 
-    EXPECT_EQ(run.WaitForExit(60000), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(60000), SuccessExitStatus);
     EXPECT_TRUE(SameTree(At("source\\large"), At("bin\\large")));
 }
 
@@ -186,7 +186,7 @@ TEST_F(PassphraseKeys, MnemonicsAndEnterDoWhatTheyShow) {
     PressChord({VK_MENU, 'P'});
     ASSERT_TRUE(FocusReaches(dialog, IDC_PASSPHRASE_FIELD));
     PressChord({VK_RETURN});
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus);
     EXPECT_TRUE(SameTree(sampleTree, At("out\\payload")));
 }
 
@@ -213,7 +213,7 @@ TEST_F(PassphraseKeys, CapsLockNoteFollowsTheKeyInTheFolderField) {
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(note); }, 5000)) << "the note stayed";
     EXPECT_EQ(FocusIn(dialog), GetDlgItem(dialog, IDC_OUTPUT_DIRECTORY));
     PressButton(dialog, IDCANCEL);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus);
 }
 
 // --- a new output folder ---
@@ -253,7 +253,7 @@ TEST_P(NewFolder, IsMadeWithItsParentsAfterAFolderThatCannotBeMade) {
     SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("new\\deeper"));
     ASSERT_TRUE(BringToForeground(dialog));
     PressChord({VK_RETURN});  // the passphrase is still there
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus) << run.VisibleCaptions();
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus) << run.VisibleCaptions();
     EXPECT_TRUE(SameTree(sampleTree, At("new\\deeper\\payload")));
     EXPECT_EQ(ListTree(At("new"), {"deeper"}), std::vector<std::string>{});
 }
@@ -278,7 +278,7 @@ TEST_P(NewFolder, IsRemovedAgainByACancelledRun) {
     HWND progress = run.FindDialog(ProgressCaption);
     ASSERT_NE(progress, nullptr) << run.VisibleCaptions();
     PressButton(progress, IDCANCEL);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus);
     EXPECT_FALSE(Exists(At("fresh")));
     EXPECT_EQ(ListTree(folder()), before);
 }

@@ -80,7 +80,7 @@ TEST_F(DeviceName, AnotherNameInTheSaveAsDialogGetsTheFileAndTheRestIsExtracted)
     // Typed without the extension: the proposal's ".c" is given back.
     SetTextOf(SaveDialogNameField(saveAs), "aux-port");
     PressButton(saveAs, IDOK);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus);
 
     EXPECT_EQ(ListTree(At("out")),
               (std::vector<std::string>{"readme.txt", "src/", "src/aux-port.c", "src/main.c"}));
@@ -102,7 +102,7 @@ TEST_F(DeviceName, AnotherDeviceNameTypedBringsTheDialogBack) {
         return saveAs != nullptr && TextOf(SaveDialogNameField(saveAs)) == "con_.c";
     })) << run.VisibleCaptions();
     PressButton(saveAs, IDOK);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus);
 
     EXPECT_EQ(ListTree(At("out")),
               (std::vector<std::string>{"readme.txt", "src/", "src/con_.c", "src/main.c"}));
@@ -115,7 +115,7 @@ TEST_F(DeviceName, CancelInTheSaveAsDialogUndoesTheRun) {
     ASSERT_NE(saveAs, nullptr);
     EXPECT_TRUE(Exists(At("out\\src")));  // made before the device's file
     PressButton(saveAs, IDCANCEL);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus);
     EXPECT_TRUE(ListTree(At("out")).empty());
 }
 
@@ -155,7 +155,7 @@ TEST_F(JapaneseLocale, NamesWithTrailBytes5CExtractUnchanged) {
 
     RunningProgram run(archive.executable);
     ASSERT_TRUE(Start(run));
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus) << run.VisibleCaptions();
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus) << run.VisibleCaptions();
 
     std::string longEntry = longName;
     longEntry[longFolder.size()] = '/';
@@ -189,7 +189,7 @@ TEST_F(JapaneseLocale, TwoDotsAndALoneLeadByteAreRefusedWithNothingLeft) {
         return box != nullptr;
     })) << run.VisibleCaptions();
     if (box != nullptr) PressButton(box, IDOK);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus);
 
     EXPECT_TRUE(ListTree(At("out")).empty());
     EXPECT_EQ(ListTree(folder()), before);

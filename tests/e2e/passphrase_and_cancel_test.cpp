@@ -38,7 +38,7 @@ TEST_F(Passphrase, WrongOneIsRefusedInTheDialogThenTheRightOneExtracts) {
     EXPECT_EQ(ListTree(At("bin")), std::vector<std::string>{"sample.qra.exe"});
 
     SubmitPassphrase(dialog, SamplePassphraseUnits);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus);
     EXPECT_TRUE(SameTree(sampleTree, At("bin\\payload")));
 }
 
@@ -91,7 +91,7 @@ TEST_P(PastedPassphrase, IsNotTakenAndNeverLandsInTheControlUnderneath) {
     EXPECT_EQ(UnderlyingFieldText(run.process(), field), "");
     EXPECT_EQ(ListTree(At("bin")), std::vector<std::string>{"sample.qra.exe"});
     PressButton(dialog, IDCANCEL);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus);
     EXPECT_EQ(ListTree(At("bin")), std::vector<std::string>{"sample.qra.exe"});
 }
 
@@ -121,7 +121,7 @@ TEST_P(LeavePassphraseDialog, EndsTheRunWithNothingWritten) {
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     TypeUnits(GetDlgItem(dialog, IDC_PASSPHRASE_FIELD), SamplePassphraseUnits);
     GetParam().leave(dialog);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus);
     EXPECT_EQ(ListTree(At("bin")),
               (std::vector<std::string>{"sample.decoder.qra.exe", "sample.qra.exe"}));
 }
@@ -172,7 +172,7 @@ TEST_F(ProgressCancel, DuringALargeExtractionLeavesNothing) {
     const LRESULT percentAtCancel =
         SendMessageA(GetDlgItem(progress, IDC_PROGRESS_BAR), PBM_GETPOS, 0, 0);
     PressButton(progress, IDCANCEL);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus);
 
     EXPECT_LT(percentAtCancel, 50);
     EXPECT_EQ(ListTree(At("out")), std::vector<std::string>{"kept.txt"});
