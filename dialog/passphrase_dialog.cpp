@@ -29,6 +29,12 @@ PassphraseRequest* FindRequest(HWND dialog) {
 
 HWND PassphraseField(HWND dialog) { return GetDlgItem(dialog, IDC_PASSPHRASE_FIELD); }
 
+// As the dialog manager moves it, so that the default button follows.
+void MoveFocusTo(HWND dialog, int controlId) {
+    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, controlId)),
+                 TRUE);
+}
+
 void SetTextFromStringTable(HWND dialog, int controlId, UINT stringId) {
     char text[StringTableBufferSize] = {};
     LoadStringA(GetModuleInstance(), stringId, text, StringTableBufferSize);
@@ -155,8 +161,7 @@ void OnOk(HWND dialog, PassphraseRequest* request) {
         !EndWithBackslash(request->outputDir, OutputDirBufferSize, IsAnsiLeadByte)) {
         MessageBoxA(dialog, InvalidOutputDirectoryText, MessageCaption, MB_OK | ErrorBoxFlags);
         // The passphrase stays: the user only fixes the folder.
-        SendMessageA(dialog, WM_NEXTDLGCTL,
-                     reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_OUTPUT_DIRECTORY)), TRUE);
+        MoveFocusTo(dialog, IDC_OUTPUT_DIRECTORY);
         return;
     }
 
@@ -186,6 +191,9 @@ void OnBrowse(HWND dialog, PassphraseRequest* request) {
     BrowseForOutputDir(dialog, request);
     // Also after a cancelled browse: the field shows the last stored directory again.
     SetDlgItemTextA(dialog, IDC_OUTPUT_DIRECTORY, request->outputDir);
+    // Left on Browse, the next letter typed would act as a button's mnemonic (c: Cancel); the
+    // folder is settled, the passphrase is what comes next.
+    MoveFocusTo(dialog, IDC_PASSPHRASE_FIELD);
 }
 
 void OuterLayer(HWND dialog, UINT message, WPARAM wParam) {

@@ -216,6 +216,51 @@ TEST_F(PassphraseKeys, CapsLockNoteFollowsTheKeyInTheFolderField) {
     EXPECT_EQ(run.WaitForExit(), FailureExitStatus);
 }
 
+// --- the focus after Browse ---
+
+class FocusAfterBrowse : public OnEachSystem {};
+
+// Alt+B, Enter in the folder browser, then typing: every letter lands in the passphrase field,
+// those that are the buttons' mnemonics too (c: Cancel, b: Browse, y: Hide Typing).
+TEST_P(FocusAfterBrowse, LettersTypedNextGoToThePassphrase) {
+    MakeFolders(At("source"));
+    sampleTree = MakeSampleTree(At("source"), Program());
+    MakeFolders(At("bin"));
+    ArchivePlan plan;
+    plan.stub = Program();
+    plan.outputStem = At("bin\\sample");
+    plan.paths = {sampleTree};
+    plan.passphrase = "cby bcy";
+    const ArchiveFiles archive = CreateArchive(plan);
+    ASSERT_FALSE(archive.executable.empty());
+    ASSERT_TRUE(ReportSystem(archive.executable));
+
+    RunningProgram run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressChord({VK_MENU, 'B'});
+    HWND browser = run.WaitForDialog("Browse for Folder");
+    ASSERT_NE(browser, nullptr) << run.VisibleCaptions();
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == browser; }, 5000));
+    PressChord({VK_RETURN});
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(browser); }, 5000)) << run.VisibleCaptions();
+    ASSERT_TRUE(FocusReaches(dialog, IDC_PASSPHRASE_FIELD));
+    // Wine's older browser (Windows 98) opens at the desktop: the case's folder instead, as
+    // a message, which moves no focus.
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("bin"));
+
+    for (const WORD key : std::vector<WORD>{'C', 'B', 'Y', VK_SPACE, 'B', 'C', 'Y'})
+        PressChord({key});
+    EXPECT_FALSE(run.HasEnded()) << "a letter cancelled the run";
+    EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_HIDE_TYPING, BM_GETCHECK, 0, 0), BST_CHECKED);
+    PressChord({VK_RETURN});
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus) << run.VisibleCaptions();
+    EXPECT_TRUE(SameTree(sampleTree, At("bin\\payload")));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSystems, FocusAfterBrowse, testing::ValuesIn(BothSystems), SystemName);
+
 // --- a new output folder ---
 
 class NewFolder : public OnEachSystem {
