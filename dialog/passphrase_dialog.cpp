@@ -21,7 +21,6 @@
 namespace {
 
 constexpr char InvalidOutputDirectoryText[] = "Invalid output directory specified";
-constexpr char MessageCaption[] = "ZEMqra";
 
 PassphraseRequest* FindRequest(HWND dialog) {
     return reinterpret_cast<PassphraseRequest*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
@@ -150,16 +149,17 @@ void ShowWrongPassphrase(HWND dialog, PassphraseRequest* request) {
     StartShake(dialog, request);
 }
 
-// The directory is checked before the passphrase is read (a missing one is made by the run,
-// once the passphrase has been accepted); the field is emptied before the check, whatever its
-// outcome, and the copy wiped right after it.
+// The directory is checked before the passphrase is read; a missing one is made once the
+// passphrase has been accepted. The copy is wiped right after the check; the field is emptied
+// after a wrong passphrase and when the dialog ends, but keeps the passphrase when the folder
+// cannot be made, so that the user only fixes the folder.
 void OnOk(HWND dialog, PassphraseRequest* request) {
     GetDlgItemTextA(dialog, IDC_OUTPUT_DIRECTORY, request->outputDir, OutputDirTextLimit);
     // The backslash always fits (the field gives at most 259 characters); a folder that ends
     // with half a character cannot take one and is refused like a missing folder.
     if (!CanBeOutputFolder(request->outputDir) ||
         !EndWithBackslash(request->outputDir, OutputDirBufferSize, IsAnsiLeadByte)) {
-        MessageBoxA(dialog, InvalidOutputDirectoryText, MessageCaption, MB_OK | ErrorBoxFlags);
+        MessageBoxA(dialog, InvalidOutputDirectoryText, ProgramCaption, MB_OK | ErrorBoxFlags);
         // The passphrase stays: the user only fixes the folder.
         MoveFocusTo(dialog, IDC_OUTPUT_DIRECTORY);
         return;
@@ -175,16 +175,27 @@ void OnOk(HWND dialog, PassphraseRequest* request) {
         return;
     }
     GetSecureEditText(field, request->passphraseUtf8, size);
-    ClearPassphraseField(dialog);
     const int accepted = CheckPassphrase(reinterpret_cast<const char*>(request->passphraseUtf8),
                                          request->archiveTrailer, &request->keySchedule);
     ReleasePassphraseCopy(request);
-
-    if (accepted) {
-        EndDialog(dialog, StatusOk);
-    } else {
+    if (!accepted) {
+        ClearPassphraseField(dialog);
         ShowWrongPassphrase(dialog, request);
+        return;
     }
+    const Status made =
+        request->makeFolder == nullptr
+            ? StatusOk
+            : request->makeFolder(dialog, request->outputDir, request->makeFolderContext);
+    if (made == ErrorCannotCreateFile) {
+        // As for a folder refused before the check: the user only fixes the folder.
+        ReleaseKeySchedule(request->keySchedule);
+        request->keySchedule = nullptr;
+        MoveFocusTo(dialog, IDC_OUTPUT_DIRECTORY);
+        return;
+    }
+    ClearPassphraseField(dialog);
+    EndDialog(dialog, made);
 }
 
 void OnBrowse(HWND dialog, PassphraseRequest* request) {
@@ -221,10 +232,12 @@ INT_PTR CALLBACK PassphraseDialogProc(HWND dialog, UINT message, WPARAM wParam, 
 }  // namespace
 
 Status AskPassphrase(HWND owner, const ArchiveTrailer* trailer, Cast5Context** keySchedule,
-                     char* outputDir) {
+                     char* outputDir, OutputFolderMaker makeFolder, void* makeFolderContext) {
     PassphraseRequest request = {};
     request.archiveTrailer = trailer;
     request.outputDir = outputDir;
+    request.makeFolder = makeFolder;
+    request.makeFolderContext = makeFolderContext;
     const WORD templateId = IsWindows95() ? IDD_PASSPHRASE_PLAIN_EDIT : IDD_PASSPHRASE;
     const INT_PTR result =
         DialogBoxParamA(GetModuleInstance(), MAKEINTRESOURCEA(templateId), owner,

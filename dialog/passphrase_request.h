@@ -9,6 +9,7 @@
 
 #include "base/archive_trailer.h"
 #include "crypto/cast5.h"
+#include "dialog/passphrase_dialog.h"
 
 struct PassphraseRequest {
     uint8_t* passphraseUtf8;  // UTF-8 copy from fetch until the check has answered, else null
@@ -18,6 +19,8 @@ struct PassphraseRequest {
     Cast5Context* keySchedule;             // output: set when the passphrase is accepted
     int32_t shakeStep;                     // 0: no shake; else index of the next ShakeOffsets entry
     char* outputDir;                       // the caller's buffer of OutputDirBufferSize; not owned
+    OutputFolderMaker makeFolder;          // null: nothing to make
+    void* makeFolderContext;
 };
 
 // Horizontal offsets of one shake, in pixels; their sum is 0.

@@ -9,6 +9,7 @@
 #include "driver/device_name_target.h"
 #include "driver/locate_archive.h"
 #include "driver/name_collision.h"
+#include "driver/output_folder_failure.h"
 #include "path_text/output_folder_text.h"
 #include "resources/resource_ids.h"
 #include "shell/progress_dialog.h"
@@ -51,18 +52,20 @@ Status OnCollision(const DecodeJob& job, const CollisionFields& collision) {
                : ErrorUserAbort;
 }
 
-// A folder named in the dialog that does not exist yet is made now that the passphrase has
-// been accepted, each new level on the run's list: a failed or cancelled run removes it.
-Status MakeFolderForOutput(DecodeJob* job, const char* outputDirectory, CreatedItemList* created) {
+// A folder named in the dialog that does not exist yet is made once the passphrase has been
+// accepted, each new level on the run's list: a failed or cancelled run removes it. One that
+// cannot be made is said so in the dialog, which stays open; what was made first is gone by
+// then.
+Status MakeFolderForOutput(HWND dialog, const char* outputDirectory, void* context) {
+    CreatedItemList* created = static_cast<CreatedItemList*>(context);
     char failedLevel[PathBufferSize] = {};
     const Status status = MakeOutputFolder(outputDirectory, created, &PlatformFileSystem,
                                            failedLevel, AnsiCharacterLength);
     if (status == ErrorCannotCreateFile) {
-        StatusEvent event{};
-        event.kind = EventError;
-        event.error.subject = failedLevel;
-        event.error.code = status;
-        HandleStatusEvent(&event, job);  // the message a folder that cannot be made shows
+        const DWORD reason = GetLastError();  // before the removal can change it
+        SettleCreatedItems(status, created);
+        ShowOutputFolderFailure(dialog, failedLevel[0] != '\0' ? failedLevel : outputDirectory,
+                                reason);
     }
     SecureWipe(failedLevel, sizeof failedLevel);
     return status;
@@ -112,19 +115,17 @@ Status RunDecode(HWND progressWindow, void* context) {
     char outputDirectory[OutputDirectorySize] = {};
     DefaultOutputDirectory(outputDirectory);
     Cast5Context* keySchedule = nullptr;
-    status = AskPassphrase(progressWindow, &trailer, &keySchedule, outputDirectory);
+    CreatedItemList created = {nullptr};
+    status = AskPassphrase(progressWindow, &trailer, &keySchedule, outputDirectory,
+                           MakeFolderForOutput, &created);
     if (status == StatusOk) {
-        CreatedItemList created = {nullptr};
-        status = MakeFolderForOutput(job, outputDirectory, &created);
-        if (status == StatusOk) {
-            // A decoder's own mark stands in for a data file that has none.
-            char executable[PathBufferSize + 1] = {};
-            GetModuleFileNameA(nullptr, executable, sizeof executable);
-            status = RunExtraction(&trailer, keySchedule, &created, archivePath, outputDirectory,
-                                   HandleStatusEvent, job, &PlatformFileSystem, executable);
-        }
-        SettleCreatedItems(status, &created);
+        // A decoder's own mark stands in for a data file that has none.
+        char executable[PathBufferSize + 1] = {};
+        GetModuleFileNameA(nullptr, executable, sizeof executable);
+        status = RunExtraction(&trailer, keySchedule, &created, archivePath, outputDirectory,
+                               HandleStatusEvent, job, &PlatformFileSystem, executable);
     }
+    SettleCreatedItems(status, &created);
     // Wiped and freed on every path; null after a cancelled or failed dialog.
     ReleaseKeySchedule(keySchedule);
     SecureWipe(outputDirectory, sizeof outputDirectory);

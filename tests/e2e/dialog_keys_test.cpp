@@ -5,10 +5,12 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "resources/resource_ids.h"
 #include "tests/e2e/e2e_fixture.h"
+#include "tests/e2e/host_mount.h"
 #include "tests/e2e/window_control.h"
 #include "tests/e2e/wine_app_setting.h"
 #include "tests/win/support/gui_support.h"
@@ -301,6 +303,58 @@ TEST_P(NewFolder, IsMadeWithItsParentsAfterAFolderThatCannotBeMade) {
     EXPECT_EQ(run.WaitForExit(), SuccessExitStatus) << run.VisibleCaptions();
     EXPECT_TRUE(SameTree(sampleTree, At("new\\deeper\\payload")));
     EXPECT_EQ(ListTree(At("new"), {"deeper"}), std::vector<std::string>{});
+}
+
+// What the program says of a folder it cannot make: the system's own text for the reason.
+std::string FolderFailureText(const std::string& folder, DWORD reason) {
+    char text[256] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, reason, 0,
+                   text, sizeof text, nullptr);
+    std::string shown = text;
+    while (!shown.empty() && std::strchr(".\r\n ", shown.back()) != nullptr) shown.pop_back();
+    return "Could not create the output folder " + folder + ": " + shown + ".";
+}
+
+// A folder that cannot be made once the passphrase has been accepted, on a read-only disk and
+// on a full one, is said so with the system's reason; the dialog comes back with the focus on
+// the folder field and the passphrase kept, and the level made before the full disk's failure
+// is gone. Then Enter alone extracts into a folder that can be made.
+TEST_P(NewFolder, ThatCannotBeMadeIsSaidSoAndThePassphraseStays) {
+    const ArchiveFiles archive = MakeSample();
+    ASSERT_FALSE(archive.executable.empty());
+    ASSERT_TRUE(ReportSystem(archive.executable));
+    MakeFolders(At("read-only"));
+    MakeFolders(At("full"));
+    const HostMount readOnly(At("read-only"), "ro,size=64k");
+    if (!readOnly.whyNot().empty()) GTEST_SKIP() << readOnly.whyNot();
+    const HostMount full(At("full"), "size=64k,nr_inodes=2");  // room for one folder
+    if (!full.whyNot().empty()) GTEST_SKIP() << full.whyNot();
+
+    RunningProgram run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("read-only\\new"));
+    TypePassphrase(dialog);
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressChord({VK_RETURN});
+    EXPECT_TRUE(AnswerMessageBox(run, "ZEMqra",
+                                 FolderFailureText(At("read-only\\new"), ERROR_ACCESS_DENIED)));
+    ASSERT_TRUE(FocusReaches(dialog, IDC_OUTPUT_DIRECTORY));
+    EXPECT_EQ(IconLabelText(run.process(), GetDlgItem(dialog, IDC_PASSPHRASE_PROMPT)), EnterPrompt);
+
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("full\\new\\deeper"));
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressChord({VK_RETURN});  // the passphrase is still there
+    EXPECT_TRUE(AnswerMessageBox(run, "ZEMqra",
+                                 FolderFailureText(At("full\\new\\deeper"), ERROR_DISK_FULL)));
+    ASSERT_TRUE(FocusReaches(dialog, IDC_OUTPUT_DIRECTORY));
+    EXPECT_FALSE(Exists(At("full\\new")));
+
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("out\\fresh"));
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressChord({VK_RETURN});
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus) << run.VisibleCaptions();
+    EXPECT_TRUE(SameTree(sampleTree, At("out\\fresh\\payload")));
 }
 
 // The new folder and its new parent are the run's own: a cancelled run removes them.
