@@ -21,6 +21,7 @@
 namespace {
 
 constexpr char InvalidOutputDirectoryText[] = "Invalid output directory specified";
+constexpr char PasteTurnedOffText[] = "Pasting is turned off in this field; type the passphrase.";
 
 PassphraseRequest* FindRequest(HWND dialog) {
     return reinterpret_cast<PassphraseRequest*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
@@ -42,6 +43,9 @@ void SetTextFromStringTable(HWND dialog, int controlId, UINT stringId) {
 
 void ShowCapsLockNote(HWND dialog, bool show) {
     HWND note = GetDlgItem(dialog, IDC_CAPS_LOCK_NOTE);
+    // The line says something else for a while.
+    const PassphraseRequest* request = FindRequest(dialog);
+    if (request != nullptr && request->pasteNoteShown) show = true;
     // Asked every tick of the Caps Lock timer: only a change is drawn.
     const bool shown = (GetWindowLongA(note, GWL_STYLE) & WS_VISIBLE) != 0;
     if (shown != show) ShowWindow(note, show ? SW_SHOW : SW_HIDE);
@@ -53,6 +57,24 @@ void UpdateCapsLockNote(HWND dialog) {
 
 void OnSecureEditNotify(HWND control, LONG_PTR) {
     ShowCapsLockNote(GetParent(control), IsSecureEditCapsLockOn(control) != 0);
+}
+
+// The Caps Lock note's line says it for a few seconds, then the note is back as the key has
+// it: the static control's own text has stayed the template's.
+void ShowPasteNote(HWND dialog, PassphraseRequest* request) {
+    request->pasteNoteShown = 1;
+    SetDlgItemTextA(dialog, IDC_CAPS_LOCK_NOTE, PasteTurnedOffText);
+    ShowCapsLockNote(dialog, true);
+    SetTimer(dialog, PasteNoteTimerId, PasteNoteMs, nullptr);
+}
+
+void EndPasteNote(HWND dialog, PassphraseRequest* request) {
+    KillTimer(dialog, PasteNoteTimerId);
+    request->pasteNoteShown = 0;
+    char text[StringTableBufferSize] = {};
+    GetDlgItemTextA(dialog, IDC_CAPS_LOCK_NOTE, text, StringTableBufferSize);
+    SetDlgItemTextA(dialog, IDC_CAPS_LOCK_NOTE, text);
+    UpdateCapsLockNote(dialog);
 }
 
 void ClearPassphraseField(HWND dialog) {
@@ -84,6 +106,7 @@ void OpenInner(HWND dialog, PassphraseRequest* request) {
 // second time. The first EndDialog decides the result.
 void Close(HWND dialog, PassphraseRequest* request) {
     KillTimer(dialog, CapsLockTimerId);
+    KillTimer(dialog, PasteNoteTimerId);
     ClearPassphraseField(dialog);
     DetachSecureEdit(PassphraseField(dialog));
     DetachIconLabel(GetDlgItem(dialog, IDC_CAPS_LOCK_NOTE));
@@ -119,10 +142,14 @@ void InnerLayer(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_TIMER:
             if (wParam == ShakeTimerId) RunShakeStep(dialog, request);
             if (wParam == CapsLockTimerId) UpdateCapsLockNote(dialog);
+            if (wParam == PasteNoteTimerId) EndPasteNote(dialog, request);
             break;
         case WM_COMMAND:
             if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, ErrorUserAbort);
             if (LOWORD(wParam) == IDC_HIDE_TYPING) OnHideTyping(dialog, request);
+            if (wParam == MAKEWPARAM(IDC_PASSPHRASE_FIELD, SecureEditPasteRefused)) {
+                ShowPasteNote(dialog, request);
+            }
             break;
         default:
             break;

@@ -21,6 +21,7 @@ struct PassphraseRequest {
     char* outputDir;                       // the caller's buffer of OutputDirBufferSize; not owned
     OutputFolderMaker makeFolder;          // null: nothing to make
     void* makeFolderContext;
+    int32_t pasteNoteShown;  // the Caps Lock note's line says that pasting is turned off
 };
 
 // Horizontal offsets of one shake, in pixels; their sum is 0.
@@ -33,6 +34,10 @@ constexpr UINT ShakeIntervalMs = 40;
 // of the dialog: the note checks the key on a timer of its own as well.
 constexpr UINT_PTR CapsLockTimerId = 445;
 constexpr UINT CapsLockCheckMs = 100;
+
+// How long the line of the Caps Lock note says that a paste was refused.
+constexpr UINT_PTR PasteNoteTimerId = 446;
+constexpr UINT PasteNoteMs = 4000;
 
 // The directory field's text is read with at most 259 characters and the terminator; the
 // buffer has room for the backslash added after it.
