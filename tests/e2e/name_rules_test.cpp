@@ -5,14 +5,21 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "resources/resource_ids.h"
 #include "tests/e2e/e2e_fixture.h"
 #include "tests/e2e/window_control.h"
+#include "tests/e2e/wine_app_setting.h"
 #include "tests/win/support/gui_support.h"
 
 namespace {
 
 constexpr char DecodingError[] = "Error decoding file";
+// The sample passphrase as Windows 98 delivers it to the field: code-page 1252 bytes.
+const char SamplePassphraseBytes[] =
+    "Gr\xFC\xDF"
+    "e aus Z\xFCrich, 42!";
 
 ArchiveEntry Folder(const std::string& name) {
     ArchiveEntry entry;
@@ -50,6 +57,42 @@ class NameRuleTest : public EndToEndTest {
 
     ArchiveFiles archive;
 };
+
+// Names that begin with separators are written inside the output folder without them, as tar
+// writes them, and the run succeeds; on the NT family and on a system that reports Windows 98.
+class LeadingSeparators : public NameRuleTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(LeadingSeparators, AreDroppedAndTheItemsGoInsideTheOutputFolder) {
+    MakeArchive({File("\\lead.txt", "lead\r\n"), Folder("/docs"), File("\\\\docs/a.txt", "a\r\n")});
+    std::unique_ptr<WineAppSetting> reported;
+    if (*GetParam() != 0) {
+        reported = std::make_unique<WineAppSetting>(archive.executable, "", "Version", GetParam());
+        ASSERT_TRUE(reported->set());
+    }
+    const std::vector<std::string> before = ListTree(folder(), {"out"});
+
+    RunningProgram run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("out"));
+    if (*GetParam() == 0) {
+        TypeUnits(GetDlgItem(dialog, IDC_PASSPHRASE_FIELD), SamplePassphraseUnits);
+    } else {
+        TypeBytes(GetDlgItem(dialog, IDC_PASSPHRASE_FIELD), SamplePassphraseBytes);
+    }
+    PressButton(dialog, IDOK);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus) << run.VisibleCaptions();
+    EXPECT_EQ(ReadText(At("out\\lead.txt")), "lead\r\n");
+    EXPECT_EQ(ReadText(At("out\\docs\\a.txt")), "a\r\n");
+    EXPECT_EQ(ListTree(At("out")), (std::vector<std::string>{"docs/", "docs/a.txt", "lead.txt"}));
+    EXPECT_EQ(ListTree(folder(), {"out"}), before);  // nothing beside the output folder
+}
+
+INSTANTIATE_TEST_SUITE_P(NtAndWindows98, LeadingSeparators, testing::Values("", "win98"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             return *param.param == 0 ? std::string("NT")
+                                                      : std::string("Windows98");
+                         });
 
 // src\aux.c between src and src\main.c, and readme.txt last.
 class DeviceName : public NameRuleTest {
