@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "secure_edit/ansi_to_utf16.h"
+#include "secure_edit/secure_edit_accessible.h"
 #include "secure_edit/secure_edit_paint.h"
 #include "secure_edit/secure_edit_record.h"
 
@@ -192,6 +193,9 @@ LRESULT CALLBACK SecureEditWindowProc(HWND window, UINT message, WPARAM wParam, 
             return OnSetText(edit, wParam, lParam);
         case WM_GETDLGCODE:
             return SecureEditDialogCode;
+        case WM_GETOBJECT:
+            if (LRESULT answer = AnswerAccessibleObject(edit, wParam, lParam)) return answer;
+            return PassOn(edit, message, wParam, lParam);
         case WM_INPUTLANGCHANGE:
             return OnInputLanguageChange(edit, wParam, lParam);
         case WM_SETFOCUS:
