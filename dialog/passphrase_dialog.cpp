@@ -9,6 +9,7 @@
 #include "dialog/icon_label.h"
 #include "dialog/output_folder_check.h"
 #include "dialog/passphrase_request.h"
+#include "dialog/text_fit.h"
 #include "path_text/output_folder_text.h"
 #include "resources/resource_ids.h"
 #include "secure_edit/secure_edit.h"
@@ -64,6 +65,7 @@ void OnSecureEditNotify(HWND control, LONG_PTR) {
 void ShowPasteNote(HWND dialog, PassphraseRequest* request) {
     request->pasteNoteShown = 1;
     SetDlgItemTextA(dialog, IDC_CAPS_LOCK_NOTE, PasteTurnedOffText);
+    FitDialogToText(dialog);
     ShowCapsLockNote(dialog, true);
     SetTimer(dialog, PasteNoteTimerId, PasteNoteMs, nullptr);
 }
@@ -168,11 +170,13 @@ void OpenOuter(HWND dialog, PassphraseRequest* request) {
                      reinterpret_cast<LONG_PTR>(request));
     SetTextFromStringTable(dialog, IDC_PASSPHRASE_PROMPT, IDS_ENTER_PASSPHRASE);
     SetDlgItemTextA(dialog, IDC_OUTPUT_DIRECTORY, request->outputDir);
+    FitDialogToText(dialog);
 }
 
 void ShowWrongPassphrase(HWND dialog, PassphraseRequest* request) {
     SetTextFromStringTable(dialog, IDC_PASSPHRASE_PROMPT, IDS_WRONG_PASSPHRASE);
     SetIconLabelPlain(GetDlgItem(dialog, IDC_PASSPHRASE_PROMPT), 0);
+    FitDialogToText(dialog);
     StartShake(dialog, request);
 }
 
