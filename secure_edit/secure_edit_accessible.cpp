@@ -72,146 +72,92 @@ bool SameInterface(REFIID id, const GUID& known) {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
 }
 
-bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
+// The object's own view of the VARIANT a client names a child with: the same 16 bytes, read
+// where they lie. (VARIANT itself is 8-byte aligned, which the 4-byte aligned stack makes the
+// compiler copy in every method that takes one.)
+struct Child {
+    VARTYPE vt;
+    WORD reserved[3];
+    LONG lVal;
+    LONG rest;
+};
+static_assert(sizeof(Child) == sizeof(VARIANT), "a VARIANT's size on the stack");
+
+bool IsSelf(Child child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
 
 void SetNumber(VARIANT* result, LONG value) {
     result->vt = VT_I4;
     result->lVal = value;
 }
 
-// The client object of one field. It holds the window only: a client may keep it after the
-// field is gone, when every answer about the window simply fails.
-class FieldAccessible final : public IAccessible {
-   public:
-    explicit FieldAccessible(HWND window) : window_(window) {}
+// The client object of one field, laid out as COM lays out an IAccessible: the table of its
+// methods first. It holds the window only: a client may keep it after the field is gone, when
+// every answer about the window simply fails. The methods are listed in the interface's order;
+// those that answer alike share one function of the same arguments.
+struct FieldMethodTable;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (!SameInterface(id, UnknownInterface) && !SameInterface(id, DispatchInterface) &&
-            !SameInterface(id, AccessibleInterface)) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        *object = static_cast<IAccessible*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-    // No type information: clients use the IAccessible methods themselves.
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                     UINT*) override {
-        return E_NOTIMPL;
-    }
-
-    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
-        return Functions()->accessibleObjectFromWindow(window_, OBJID_WINDOW, DispatchInterface,
-                                                       reinterpret_cast<void**>(parent));
-    }
-    HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT, IDispatch** child) override {
-        *child = nullptr;
-        return E_INVALIDARG;
-    }
-    HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override;
-    // Protected: never any of the text, nor its length.
-    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT, BSTR* value) override {
-        *value = nullptr;
-        return E_ACCESSDENIED;
-    }
-    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT, BSTR* text) override {
-        *text = nullptr;
-        return DISP_E_MEMBERNOTFOUND;
-    }
-    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
-        if (!IsSelf(child)) return E_INVALIDARG;
-        SetNumber(role, ROLE_SYSTEM_TEXT);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
-        if (!IsSelf(child)) return E_INVALIDARG;
-        SetNumber(state, GetFocus() == window_ ? ProtectedFocusable | STATE_SYSTEM_FOCUSED
-                                               : ProtectedFocusable);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT, BSTR* help) override {
-        *help = nullptr;
-        return DISP_E_MEMBERNOTFOUND;
-    }
-    HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT, LONG*) override {
-        *file = nullptr;
-        return DISP_E_MEMBERNOTFOUND;
-    }
-    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT, BSTR* shortcut) override {
-        *shortcut = nullptr;
-        return DISP_E_MEMBERNOTFOUND;
-    }
-    HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
-        focus->vt = VT_EMPTY;
-        if (GetFocus() != window_) return S_FALSE;
-        SetNumber(focus, CHILDID_SELF);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
-        selection->vt = VT_EMPTY;
-        return S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT, BSTR* action) override {
-        *action = nullptr;
-        return DISP_E_MEMBERNOTFOUND;
-    }
-    HRESULT STDMETHODCALLTYPE accSelect(LONG, VARIANT) override { return DISP_E_MEMBERNOTFOUND; }
-    HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height,
-                                          VARIANT child) override {
-        RECT rect = {};
-        if (!IsSelf(child) || !GetWindowRect(window_, &rect)) return E_INVALIDARG;
-        *left = rect.left;
-        *top = rect.top;
-        *width = rect.right - rect.left;
-        *height = rect.bottom - rect.top;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE accNavigate(LONG, VARIANT, VARIANT* end) override {
-        end->vt = VT_EMPTY;
-        return DISP_E_MEMBERNOTFOUND;
-    }
-    // Asked only about points within the window, which the field fills.
-    HRESULT STDMETHODCALLTYPE accHitTest(LONG, LONG, VARIANT* hit) override {
-        SetNumber(hit, CHILDID_SELF);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT) override { return DISP_E_MEMBERNOTFOUND; }
-    HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
-
-   private:
-    HWND window_;
-    ULONG references_ = 1;
+struct FieldAccessible {
+    const FieldMethodTable* methods;
+    HWND window;
+    ULONG references;
 };
+
+ULONG WINAPI AddRef(FieldAccessible* self) { return ++self->references; }
+
+ULONG WINAPI Release(FieldAccessible* self) {
+    const ULONG left = --self->references;
+    if (left == 0) delete self;
+    return left;
+}
+
+HRESULT WINAPI QueryInterface(FieldAccessible* self, REFIID id, void** object) {
+    *object = nullptr;
+    if (!SameInterface(id, UnknownInterface) && !SameInterface(id, DispatchInterface) &&
+        !SameInterface(id, AccessibleInterface)) {
+        return E_NOINTERFACE;
+    }
+    *object = self;
+    AddRef(self);
+    return S_OK;
+}
+
+// GetTypeInfoCount (no type information: clients call the methods themselves) and
+// get_accChildCount.
+HRESULT WINAPI NoneCounted(FieldAccessible*, LONG* count) {
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT WINAPI GetTypeInfo(FieldAccessible*, UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
+
+HRESULT WINAPI GetIDsOfNames(FieldAccessible*, REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
+    return E_NOTIMPL;
+}
+
+HRESULT WINAPI Invoke(FieldAccessible*, DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
+                      EXCEPINFO*, UINT*) {
+    return E_NOTIMPL;
+}
+
+HRESULT WINAPI GetParent(FieldAccessible* self, IDispatch** parent) {
+    return Functions()->accessibleObjectFromWindow(self->window, OBJID_WINDOW, DispatchInterface,
+                                                   reinterpret_cast<void**>(parent));
+}
+
+// get_accChild (no children), get_accValue (protected: never any of the text, nor its
+// length), get_accDescription, get_accHelp, get_accKeyboardShortcut, get_accDefaultAction.
+HRESULT WINAPI NothingFor(FieldAccessible*, Child, void** result) {
+    *result = nullptr;
+    return DISP_E_MEMBERNOTFOUND;
+}
 
 // The label before the field in the dialog's order, its mnemonic's ampersand dropped ("&&"
 // stands for one ampersand).
-HRESULT FieldAccessible::get_accName(VARIANT child, BSTR* name) {
+HRESULT WINAPI GetName(FieldAccessible* self, Child child, BSTR* name) {
     *name = nullptr;
     if (!IsSelf(child)) return E_INVALIDARG;
     char label[128] = {};
-    GetWindowTextA(GetWindow(window_, GW_HWNDPREV), label, sizeof label);
-    wchar_t text[128] = {};
+    GetWindowTextA(GetWindow(self->window, GW_HWNDPREV), label, sizeof label);
     int kept = 0;
     for (int i = 0; label[i] != '\0'; ++i) {
         if (label[i] == '&') ++i;
@@ -219,10 +165,111 @@ HRESULT FieldAccessible::get_accName(VARIANT child, BSTR* name) {
         label[kept++] = label[i];
     }
     label[kept] = '\0';
+    wchar_t text[128] = {};
     MultiByteToWideChar(CP_ACP, 0, label, -1, text, 128);
     *name = Functions()->sysAllocString(text);
     return *name != nullptr ? S_OK : E_OUTOFMEMORY;
 }
+
+HRESULT WINAPI GetRole(FieldAccessible*, Child child, VARIANT* role) {
+    if (!IsSelf(child)) return E_INVALIDARG;
+    SetNumber(role, ROLE_SYSTEM_TEXT);
+    return S_OK;
+}
+
+HRESULT WINAPI GetState(FieldAccessible* self, Child child, VARIANT* state) {
+    if (!IsSelf(child)) return E_INVALIDARG;
+    SetNumber(state, GetFocus() == self->window ? ProtectedFocusable | STATE_SYSTEM_FOCUSED
+                                                : ProtectedFocusable);
+    return S_OK;
+}
+
+HRESULT WINAPI GetHelpTopic(FieldAccessible*, BSTR* file, Child, LONG*) {
+    *file = nullptr;
+    return DISP_E_MEMBERNOTFOUND;
+}
+
+HRESULT WINAPI GetFocusOf(FieldAccessible* self, VARIANT* focus) {
+    focus->vt = VT_EMPTY;
+    if (GetFocus() != self->window) return S_FALSE;
+    SetNumber(focus, CHILDID_SELF);
+    return S_OK;
+}
+
+HRESULT WINAPI GetSelection(FieldAccessible*, VARIANT* selection) {
+    selection->vt = VT_EMPTY;
+    return S_FALSE;
+}
+
+HRESULT WINAPI Select(FieldAccessible*, LONG, Child) { return DISP_E_MEMBERNOTFOUND; }
+
+HRESULT WINAPI Locate(FieldAccessible* self, LONG* left, LONG* top, LONG* width, LONG* height,
+                      Child child) {
+    RECT rect = {};
+    if (!IsSelf(child) || !GetWindowRect(self->window, &rect)) return E_INVALIDARG;
+    *left = rect.left;
+    *top = rect.top;
+    *width = rect.right - rect.left;
+    *height = rect.bottom - rect.top;
+    return S_OK;
+}
+
+HRESULT WINAPI Navigate(FieldAccessible*, LONG, Child, VARIANT* end) {
+    end->vt = VT_EMPTY;
+    return DISP_E_MEMBERNOTFOUND;
+}
+
+// Asked only about points within the window, which the field fills.
+HRESULT WINAPI HitTest(FieldAccessible*, LONG, LONG, VARIANT* hit) {
+    SetNumber(hit, CHILDID_SELF);
+    return S_OK;
+}
+
+HRESULT WINAPI DoDefaultAction(FieldAccessible*, Child) { return DISP_E_MEMBERNOTFOUND; }
+
+// put_accName and put_accValue.
+HRESULT WINAPI Put(FieldAccessible*, Child, BSTR) { return E_NOTIMPL; }
+
+// IUnknown, IDispatch, then IAccessible, in their order: 28 methods.
+struct FieldMethodTable {
+    decltype(&QueryInterface) queryInterface;
+    decltype(&AddRef) addRef;
+    decltype(&Release) release;
+    decltype(&NoneCounted) getTypeInfoCount;
+    decltype(&GetTypeInfo) getTypeInfo;
+    decltype(&GetIDsOfNames) getIDsOfNames;
+    decltype(&Invoke) invoke;
+    decltype(&GetParent) getParent;
+    decltype(&NoneCounted) getChildCount;
+    decltype(&NothingFor) getChild;
+    decltype(&GetName) getName;
+    decltype(&NothingFor) getValue;
+    decltype(&NothingFor) getDescription;
+    decltype(&GetRole) getRole;
+    decltype(&GetState) getState;
+    decltype(&NothingFor) getHelp;
+    decltype(&GetHelpTopic) getHelpTopic;
+    decltype(&NothingFor) getKeyboardShortcut;
+    decltype(&GetFocusOf) getFocus;
+    decltype(&GetSelection) getSelection;
+    decltype(&NothingFor) getDefaultAction;
+    decltype(&Select) select;
+    decltype(&Locate) location;
+    decltype(&Navigate) navigate;
+    decltype(&HitTest) hitTest;
+    decltype(&DoDefaultAction) doDefaultAction;
+    decltype(&Put) putName;
+    decltype(&Put) putValue;
+};
+static_assert(sizeof(FieldMethodTable) == 28 * sizeof(void*), "IAccessible has 28 methods");
+
+constexpr FieldMethodTable FieldMethods = {
+    QueryInterface, AddRef,          Release,     NoneCounted, GetTypeInfo,  GetIDsOfNames,
+    Invoke,         GetParent,       NoneCounted, NothingFor,  GetName,      NothingFor,
+    NothingFor,     GetRole,         GetState,    NothingFor,  GetHelpTopic, NothingFor,
+    GetFocusOf,     GetSelection,    NothingFor,  Select,      Locate,       Navigate,
+    HitTest,        DoDefaultAction, Put,         Put,
+};
 
 }  // namespace
 
@@ -235,10 +282,11 @@ LRESULT AnswerAccessibleObject(SecureEdit* edit, WPARAM wParam, LPARAM lParam) {
         if (FAILED(functions->coInitialize(nullptr))) return 0;
         edit->comStarted = 1;
     }
-    FieldAccessible* object = new (std::nothrow) FieldAccessible(edit->window);
+    FieldAccessible* object = new (std::nothrow) FieldAccessible{&FieldMethods, edit->window, 1};
     if (object == nullptr) return 0;
-    const LRESULT result = functions->lresultFromObject(AccessibleInterface, wParam, object);
-    object->Release();  // the client's reference, if any, keeps it
+    const LRESULT result = functions->lresultFromObject(AccessibleInterface, wParam,
+                                                        reinterpret_cast<IUnknown*>(object));
+    Release(object);  // the client's reference, if any, keeps it
     return result > 0 ? result : 0;
 }
 
