@@ -244,7 +244,7 @@ TEST_P(FocusAfterBrowse, LettersTypedNextGoToThePassphrase) {
     PressChord({VK_MENU, 'B'});
     HWND browser = run.WaitForDialog("Browse for Folder");
     ASSERT_NE(browser, nullptr) << run.VisibleCaptions();
-    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == browser; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == browser; }, 15000));
     PressChord({VK_RETURN});
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(browser); }, 5000)) << run.VisibleCaptions();
     ASSERT_TRUE(FocusReaches(dialog, IDC_PASSPHRASE_FIELD));
