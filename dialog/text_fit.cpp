@@ -84,7 +84,8 @@ void FitDialogToText(HWND dialog) {
     RECT frame = {};
     GetWindowRect(dialog, &frame);
     const LONG wider = MulDiv(client.right, factor, Unit) - client.right;
-    SetWindowPos(dialog, nullptr, frame.left - wider / 2, frame.top,
-                 frame.right - frame.left + wider, frame.bottom - frame.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    // A centred dialog stays centred; one placed at its corner stays there.
+    const LONG shift = (GetWindowLongA(dialog, GWL_STYLE) & DS_CENTER) != 0 ? wider / 2 : 0;
+    SetWindowPos(dialog, nullptr, frame.left - shift, frame.top, frame.right - frame.left + wider,
+                 frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -8,8 +8,8 @@
 
 // Measures every label, icon label, check box and push button of the dialog with the font it
 // draws with; when one of their texts does not fit, scales the positions and sizes of all
-// controls and the dialog's client area across by the largest shortfall (the dialog keeps its
-// centre).
+// controls and the dialog's client area across by the largest shortfall (a centred dialog
+// keeps its centre).
 // Does nothing when every text fits. Call once the texts are in place, and again when one
 // changes.
 void FitDialogToText(HWND dialog);
