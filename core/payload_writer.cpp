@@ -39,10 +39,11 @@ void WriteContentBytes(const uint8_t* bytes, std::size_t count, ExtractionPipeli
     MarkClosedFile(pipeline, pipeline->outputPath);
 }
 
-Status AnnounceItem(ExtractionPipeline* pipeline, const char* path) {
+Status AnnounceItem(ExtractionPipeline* pipeline, const char* path, bool separatorsDropped) {
     StatusEvent event{};
     event.kind = EventItem;
     event.item.path = path;
+    event.item.leadingSeparatorsDropped = separatorsDropped ? 1 : 0;
     return SendStatusEvent(pipeline, event);
 }
 
@@ -139,6 +140,7 @@ void CreateFileItem(ExtractionPipeline* pipeline, const char* path, bool nameRes
 
 // Once per item, and its time goes to the file system: optimised for size, with what it calls.
 [[gnu::cold]] void CompleteHeader(ExtractionPipeline* pipeline) {
+    const bool separatorsDropped = DropLeadingSeparators(pipeline->name);
     const char* name = pipeline->name;
     const std::size_t nameLength = std::strlen(name);
     const std::size_t directoryLength = std::strlen(pipeline->outputDirectory);
@@ -165,7 +167,7 @@ void CreateFileItem(ExtractionPipeline* pipeline, const char* path, bool nameRes
     std::memcpy(path, pipeline->outputDirectory, directoryLength);
     std::memcpy(path + directoryLength, name, nameLength + 1);
 
-    const Status answer = AnnounceItem(pipeline, path);
+    const Status answer = AnnounceItem(pipeline, path, separatorsDropped);
     if (answer != StatusOk) {
         pipeline->status = answer;
         return;

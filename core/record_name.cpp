@@ -104,3 +104,11 @@ bool IsSafeRecordName(const char* name) {
     return !LeavesOutputDirectory(name) && !FolderNamesDevice(name) &&
            !LastComponentNamesDevice(name);
 }
+
+bool DropLeadingSeparators(char* name) {
+    std::size_t lead = 0;
+    while (IsSeparator(name[lead])) ++lead;
+    if (lead == 0 || name[lead] == '\0') return false;
+    std::memmove(name, name + lead, std::strlen(name + lead) + 1);
+    return true;
+}

@@ -10,7 +10,8 @@
 // - a ".." component (levels are separated by '\\' or '/'), or one of dots and spaces alone
 //   with two dots or more ("...", ".. "): Windows 95, 98 and Me read three dots as two levels
 //   up, and Windows drops trailing dots and spaces;
-// - a rooted start ('\\' or '/');
+// - a rooted start ('\\' or '/'): the writer drops a name's leading separators first
+//   (DropLeadingSeparators), so only a name of separators alone still has one;
 // - any ':' (a drive "C:", or an alternate data stream "file:stream").
 // A component names a Windows device when it is CON, PRN, AUX, NUL, CLOCK$, CONIN$, CONOUT$,
 // COM0-COM9 or LPT0-LPT9 (also with the superscript digits U+00B9, U+00B2 and U+00B3), in any
@@ -34,3 +35,10 @@ bool LastComponentNamesDevice(const char* name);
 
 // Neither leaves the output directory nor names a device anywhere: a name every system holds.
 bool IsSafeRecordName(const char* name);
+
+// Drops the separators ('\\' or '/') a stored name begins with, in place, as tar does: joined
+// to the output directory, "\\lead.txt" names a file inside it. Returns whether any were
+// dropped. A name of separators alone is left as it is (and refused as rooted). The stored
+// bytes are looked at: a name's first byte is a character of its own in every code page, and
+// so is each separator after it.
+bool DropLeadingSeparators(char* name);

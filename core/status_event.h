@@ -25,6 +25,9 @@ struct ProgressFields {
 
 struct ItemFields {
     const char* path;  // full path of the directory or file about to be created
+    // 1 when the record's name began with separators, dropped to keep it inside the output
+    // directory (DropLeadingSeparators); a front end may say so.
+    int32_t leadingSeparatorsDropped;
 };
 
 struct CollisionFields {

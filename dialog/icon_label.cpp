@@ -30,6 +30,18 @@ RECT LabelRect(HWND control) {
     return {0, 0, window.right - window.left, window.bottom - window.top};
 }
 
+}  // namespace
+
+RECT IconLabelTextBox(const IconLabel* label, HDC dc, const RECT& whole) {
+    if (label->plainLook != 0) return whole;
+    const int iconSize = GetSystemMetrics(SM_CXICON);
+    const int margin = MulDiv(NoticeTextMargin, GetDeviceCaps(dc, LOGPIXELSY), NominalDpi);
+    return {MulDiv(NoticeTextLeft, iconSize, NominalIconSize), margin, whole.right - margin,
+            whole.bottom - margin};
+}
+
+namespace {
+
 // Draws frame, fill and icon; returns the text box.
 RECT PaintNoticeBox(HDC dc, const IconLabel* label, const RECT& whole) {
     SelectObject(dc, label->fillBrush);
@@ -41,9 +53,7 @@ RECT PaintNoticeBox(HDC dc, const IconLabel* label, const RECT& whole) {
     const int iconSize = GetSystemMetrics(SM_CXICON);
     DrawIcon(dc, MulDiv(NoticeIconX, iconSize, NominalIconSize),
              MulDiv(NoticeIconY, iconSize, NominalIconSize), label->icon);
-    const int margin = MulDiv(NoticeTextMargin, GetDeviceCaps(dc, LOGPIXELSY), NominalDpi);
-    return {MulDiv(NoticeTextLeft, iconSize, NominalIconSize), margin, whole.right - margin,
-            whole.bottom - margin};
+    return IconLabelTextBox(label, dc, whole);
 }
 
 void PaintLabel(IconLabel* label) {

@@ -21,3 +21,6 @@ struct IconLabel {
 
 // The label attached to control, or null.
 IconLabel* FindIconLabel(HWND control);
+
+// Where a label of the whole rectangle draws its text in its present look.
+RECT IconLabelTextBox(const IconLabel* label, HDC dc, const RECT& whole);

@@ -9,6 +9,7 @@
 #include "dialog/icon_label.h"
 #include "dialog/output_folder_check.h"
 #include "dialog/passphrase_request.h"
+#include "dialog/text_fit.h"
 #include "path_text/output_folder_text.h"
 #include "resources/resource_ids.h"
 #include "secure_edit/secure_edit.h"
@@ -21,13 +22,19 @@
 namespace {
 
 constexpr char InvalidOutputDirectoryText[] = "Invalid output directory specified";
-constexpr char MessageCaption[] = "ZEMqra";
+constexpr char PasteTurnedOffText[] = "Pasting is turned off in this field; type the passphrase.";
 
 PassphraseRequest* FindRequest(HWND dialog) {
     return reinterpret_cast<PassphraseRequest*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
 }
 
 HWND PassphraseField(HWND dialog) { return GetDlgItem(dialog, IDC_PASSPHRASE_FIELD); }
+
+// As the dialog manager moves it, so that the default button follows.
+void MoveFocusTo(HWND dialog, int controlId) {
+    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, controlId)),
+                 TRUE);
+}
 
 void SetTextFromStringTable(HWND dialog, int controlId, UINT stringId) {
     char text[StringTableBufferSize] = {};
@@ -37,6 +44,9 @@ void SetTextFromStringTable(HWND dialog, int controlId, UINT stringId) {
 
 void ShowCapsLockNote(HWND dialog, bool show) {
     HWND note = GetDlgItem(dialog, IDC_CAPS_LOCK_NOTE);
+    // The line says something else for a while.
+    const PassphraseRequest* request = FindRequest(dialog);
+    if (request != nullptr && request->pasteNoteShown) show = true;
     // Asked every tick of the Caps Lock timer: only a change is drawn.
     const bool shown = (GetWindowLongA(note, GWL_STYLE) & WS_VISIBLE) != 0;
     if (shown != show) ShowWindow(note, show ? SW_SHOW : SW_HIDE);
@@ -48,6 +58,25 @@ void UpdateCapsLockNote(HWND dialog) {
 
 void OnSecureEditNotify(HWND control, LONG_PTR) {
     ShowCapsLockNote(GetParent(control), IsSecureEditCapsLockOn(control) != 0);
+}
+
+// The Caps Lock note's line says it for a few seconds, then the note is back as the key has
+// it: the static control's own text has stayed the template's.
+void ShowPasteNote(HWND dialog, PassphraseRequest* request) {
+    request->pasteNoteShown = 1;
+    SetDlgItemTextA(dialog, IDC_CAPS_LOCK_NOTE, PasteTurnedOffText);
+    FitDialogToText(dialog);
+    ShowCapsLockNote(dialog, true);
+    SetTimer(dialog, PasteNoteTimerId, PasteNoteMs, nullptr);
+}
+
+void EndPasteNote(HWND dialog, PassphraseRequest* request) {
+    KillTimer(dialog, PasteNoteTimerId);
+    request->pasteNoteShown = 0;
+    char text[StringTableBufferSize] = {};
+    GetDlgItemTextA(dialog, IDC_CAPS_LOCK_NOTE, text, StringTableBufferSize);
+    SetDlgItemTextA(dialog, IDC_CAPS_LOCK_NOTE, text);
+    UpdateCapsLockNote(dialog);
 }
 
 void ClearPassphraseField(HWND dialog) {
@@ -79,6 +108,7 @@ void OpenInner(HWND dialog, PassphraseRequest* request) {
 // second time. The first EndDialog decides the result.
 void Close(HWND dialog, PassphraseRequest* request) {
     KillTimer(dialog, CapsLockTimerId);
+    KillTimer(dialog, PasteNoteTimerId);
     ClearPassphraseField(dialog);
     DetachSecureEdit(PassphraseField(dialog));
     DetachIconLabel(GetDlgItem(dialog, IDC_CAPS_LOCK_NOTE));
@@ -114,10 +144,14 @@ void InnerLayer(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_TIMER:
             if (wParam == ShakeTimerId) RunShakeStep(dialog, request);
             if (wParam == CapsLockTimerId) UpdateCapsLockNote(dialog);
+            if (wParam == PasteNoteTimerId) EndPasteNote(dialog, request);
             break;
         case WM_COMMAND:
             if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, ErrorUserAbort);
             if (LOWORD(wParam) == IDC_HIDE_TYPING) OnHideTyping(dialog, request);
+            if (wParam == MAKEWPARAM(IDC_PASSPHRASE_FIELD, SecureEditPasteRefused)) {
+                ShowPasteNote(dialog, request);
+            }
             break;
         default:
             break;
@@ -136,27 +170,29 @@ void OpenOuter(HWND dialog, PassphraseRequest* request) {
                      reinterpret_cast<LONG_PTR>(request));
     SetTextFromStringTable(dialog, IDC_PASSPHRASE_PROMPT, IDS_ENTER_PASSPHRASE);
     SetDlgItemTextA(dialog, IDC_OUTPUT_DIRECTORY, request->outputDir);
+    FitDialogToText(dialog);
 }
 
 void ShowWrongPassphrase(HWND dialog, PassphraseRequest* request) {
     SetTextFromStringTable(dialog, IDC_PASSPHRASE_PROMPT, IDS_WRONG_PASSPHRASE);
     SetIconLabelPlain(GetDlgItem(dialog, IDC_PASSPHRASE_PROMPT), 0);
+    FitDialogToText(dialog);
     StartShake(dialog, request);
 }
 
-// The directory is checked before the passphrase is read (a missing one is made by the run,
-// once the passphrase has been accepted); the field is emptied before the check, whatever its
-// outcome, and the copy wiped right after it.
+// The directory is checked before the passphrase is read; a missing one is made once the
+// passphrase has been accepted. The copy is wiped right after the check; the field is emptied
+// after a wrong passphrase and when the dialog ends, but keeps the passphrase when the folder
+// cannot be made, so that the user only fixes the folder.
 void OnOk(HWND dialog, PassphraseRequest* request) {
     GetDlgItemTextA(dialog, IDC_OUTPUT_DIRECTORY, request->outputDir, OutputDirTextLimit);
     // The backslash always fits (the field gives at most 259 characters); a folder that ends
     // with half a character cannot take one and is refused like a missing folder.
     if (!CanBeOutputFolder(request->outputDir) ||
         !EndWithBackslash(request->outputDir, OutputDirBufferSize, IsAnsiLeadByte)) {
-        MessageBoxA(dialog, InvalidOutputDirectoryText, MessageCaption, MB_OK | ErrorBoxFlags);
+        MessageBoxA(dialog, InvalidOutputDirectoryText, ProgramCaption, MB_OK | ErrorBoxFlags);
         // The passphrase stays: the user only fixes the folder.
-        SendMessageA(dialog, WM_NEXTDLGCTL,
-                     reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_OUTPUT_DIRECTORY)), TRUE);
+        MoveFocusTo(dialog, IDC_OUTPUT_DIRECTORY);
         return;
     }
 
@@ -170,22 +206,36 @@ void OnOk(HWND dialog, PassphraseRequest* request) {
         return;
     }
     GetSecureEditText(field, request->passphraseUtf8, size);
-    ClearPassphraseField(dialog);
     const int accepted = CheckPassphrase(reinterpret_cast<const char*>(request->passphraseUtf8),
                                          request->archiveTrailer, &request->keySchedule);
     ReleasePassphraseCopy(request);
-
-    if (accepted) {
-        EndDialog(dialog, StatusOk);
-    } else {
+    if (!accepted) {
+        ClearPassphraseField(dialog);
         ShowWrongPassphrase(dialog, request);
+        return;
     }
+    const Status made =
+        request->makeFolder == nullptr
+            ? StatusOk
+            : request->makeFolder(dialog, request->outputDir, request->makeFolderContext);
+    if (made == ErrorCannotCreateFile) {
+        // As for a folder refused before the check: the user only fixes the folder.
+        ReleaseKeySchedule(request->keySchedule);
+        request->keySchedule = nullptr;
+        MoveFocusTo(dialog, IDC_OUTPUT_DIRECTORY);
+        return;
+    }
+    ClearPassphraseField(dialog);
+    EndDialog(dialog, made);
 }
 
 void OnBrowse(HWND dialog, PassphraseRequest* request) {
     BrowseForOutputDir(dialog, request);
     // Also after a cancelled browse: the field shows the last stored directory again.
     SetDlgItemTextA(dialog, IDC_OUTPUT_DIRECTORY, request->outputDir);
+    // Left on Browse, the next letter typed would act as a button's mnemonic (c: Cancel); the
+    // folder is settled, the passphrase is what comes next.
+    MoveFocusTo(dialog, IDC_PASSPHRASE_FIELD);
 }
 
 void OuterLayer(HWND dialog, UINT message, WPARAM wParam) {
@@ -213,10 +263,12 @@ INT_PTR CALLBACK PassphraseDialogProc(HWND dialog, UINT message, WPARAM wParam, 
 }  // namespace
 
 Status AskPassphrase(HWND owner, const ArchiveTrailer* trailer, Cast5Context** keySchedule,
-                     char* outputDir) {
+                     char* outputDir, OutputFolderMaker makeFolder, void* makeFolderContext) {
     PassphraseRequest request = {};
     request.archiveTrailer = trailer;
     request.outputDir = outputDir;
+    request.makeFolder = makeFolder;
+    request.makeFolderContext = makeFolderContext;
     const WORD templateId = IsWindows95() ? IDD_PASSPHRASE_PLAIN_EDIT : IDD_PASSPHRASE;
     const INT_PTR result =
         DialogBoxParamA(GetModuleInstance(), MAKEINTRESOURCEA(templateId), owner,

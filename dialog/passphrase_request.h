@@ -9,6 +9,7 @@
 
 #include "base/archive_trailer.h"
 #include "crypto/cast5.h"
+#include "dialog/passphrase_dialog.h"
 
 struct PassphraseRequest {
     uint8_t* passphraseUtf8;  // UTF-8 copy from fetch until the check has answered, else null
@@ -18,6 +19,9 @@ struct PassphraseRequest {
     Cast5Context* keySchedule;             // output: set when the passphrase is accepted
     int32_t shakeStep;                     // 0: no shake; else index of the next ShakeOffsets entry
     char* outputDir;                       // the caller's buffer of OutputDirBufferSize; not owned
+    OutputFolderMaker makeFolder;          // null: nothing to make
+    void* makeFolderContext;
+    int32_t pasteNoteShown;  // the Caps Lock note's line says that pasting is turned off
 };
 
 // Horizontal offsets of one shake, in pixels; their sum is 0.
@@ -30,6 +34,10 @@ constexpr UINT ShakeIntervalMs = 40;
 // of the dialog: the note checks the key on a timer of its own as well.
 constexpr UINT_PTR CapsLockTimerId = 445;
 constexpr UINT CapsLockCheckMs = 100;
+
+// How long the line of the Caps Lock note says that a paste was refused.
+constexpr UINT_PTR PasteNoteTimerId = 446;
+constexpr UINT PasteNoteMs = 4000;
 
 // The directory field's text is read with at most 259 characters and the terminator; the
 // buffer has room for the backslash added after it.

@@ -9,6 +9,7 @@
 #include "driver/device_name_target.h"
 #include "driver/locate_archive.h"
 #include "driver/name_collision.h"
+#include "driver/output_folder_failure.h"
 #include "path_text/output_folder_text.h"
 #include "resources/resource_ids.h"
 #include "shell/progress_dialog.h"
@@ -51,19 +52,29 @@ Status OnCollision(const DecodeJob& job, const CollisionFields& collision) {
                : ErrorUserAbort;
 }
 
-// A folder named in the dialog that does not exist yet is made now that the passphrase has
-// been accepted, each new level on the run's list: a failed or cancelled run removes it.
-Status MakeFolderForOutput(DecodeJob* job, const char* outputDirectory, CreatedItemList* created,
-                           const FileSystem* fileSystem) {
+// What making the output folder hands on to the run: the levels it made and the run's disk.
+struct RunStart {
+    CreatedItemList created;
+    FileSystem* fileSystem;  // opened for the folder of the last OK; null before the first
+};
+
+// A folder named in the dialog that does not exist yet is made once the passphrase has been
+// accepted, each new level on the run's list: a failed or cancelled run removes it. One that
+// cannot be made is said so in the dialog, which stays open; what was made first is gone by
+// then. The run's folders are held from here on: nothing put in their place is written to.
+Status MakeFolderForOutput(HWND dialog, const char* outputDirectory, void* context) {
+    RunStart* start = static_cast<RunStart*>(context);
+    CloseConfinedFileSystem(start->fileSystem);  // a folder refused before may differ from this
+    start->fileSystem = OpenConfinedFileSystem(outputDirectory);
+    if (start->fileSystem == nullptr) return ErrorOutOfMemory;
     char failedLevel[PathBufferSize] = {};
-    const Status status =
-        MakeOutputFolder(outputDirectory, created, fileSystem, failedLevel, AnsiCharacterLength);
+    const Status status = MakeOutputFolder(outputDirectory, &start->created, start->fileSystem,
+                                           failedLevel, AnsiCharacterLength);
     if (status == ErrorCannotCreateFile) {
-        StatusEvent event{};
-        event.kind = EventError;
-        event.error.subject = failedLevel;
-        event.error.code = status;
-        HandleStatusEvent(&event, job);  // the message a folder that cannot be made shows
+        const DWORD reason = GetLastError();  // before the removal can change it
+        SettleCreatedItems(status, &start->created, start->fileSystem);
+        ShowOutputFolderFailure(dialog, failedLevel[0] != '\0' ? failedLevel : outputDirectory,
+                                reason);
     }
     SecureWipe(failedLevel, sizeof failedLevel);
     return status;
@@ -113,24 +124,19 @@ Status RunDecode(HWND progressWindow, void* context) {
     char outputDirectory[OutputDirectorySize] = {};
     DefaultOutputDirectory(outputDirectory);
     Cast5Context* keySchedule = nullptr;
-    status = AskPassphrase(progressWindow, &trailer, &keySchedule, outputDirectory);
+    RunStart start = {{nullptr}, nullptr};
+    status = AskPassphrase(progressWindow, &trailer, &keySchedule, outputDirectory,
+                           MakeFolderForOutput, &start);
     if (status == StatusOk) {
-        CreatedItemList created = {nullptr};
-        // The run's folders are held from the start: nothing put in their place is written to.
-        FileSystem* fileSystem = OpenConfinedFileSystem(outputDirectory);
-        status = fileSystem != nullptr
-                     ? MakeFolderForOutput(job, outputDirectory, &created, fileSystem)
-                     : ErrorOutOfMemory;
-        if (status == StatusOk) {
-            // A decoder's own mark stands in for a data file that has none.
-            char executable[PathBufferSize + 1] = {};
-            GetModuleFileNameA(nullptr, executable, sizeof executable);
-            status = RunExtraction(&trailer, keySchedule, &created, archivePath, outputDirectory,
-                                   HandleStatusEvent, job, fileSystem, executable);
-        }
-        if (fileSystem != nullptr) SettleCreatedItems(status, &created, fileSystem);
-        CloseConfinedFileSystem(fileSystem);
+        // A decoder's own mark stands in for a data file that has none.
+        char executable[PathBufferSize + 1] = {};
+        GetModuleFileNameA(nullptr, executable, sizeof executable);
+        status = RunExtraction(&trailer, keySchedule, &start.created, archivePath, outputDirectory,
+                               HandleStatusEvent, job, start.fileSystem, executable);
     }
+    // Whatever is on the list was made through the run's disk.
+    if (start.fileSystem != nullptr) SettleCreatedItems(status, &start.created, start.fileSystem);
+    CloseConfinedFileSystem(start.fileSystem);
     // Wiped and freed on every path; null after a cancelled or failed dialog.
     ReleaseKeySchedule(keySchedule);
     SecureWipe(outputDirectory, sizeof outputDirectory);

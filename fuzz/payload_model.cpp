@@ -63,8 +63,11 @@ PayloadModel ModelPayload(const uint8_t* payload, std::size_t size, uint64_t dis
             model.complete = false;
             break;
         }
-        const std::string name(reinterpret_cast<const char*>(payload + at), nameEnd - at);
+        std::string name(reinterpret_cast<const char*>(payload + at), nameEnd - at);
         at = nameEnd + 1;
+        // Leading separators are dropped, as tar drops them, unless nothing else is left.
+        const std::size_t lead = name.find_first_not_of("\\/");
+        if (lead != std::string::npos) name.erase(0, lead);
         const bool isDirectory = recordSize == DirectoryMarker;
         // A file the payload cuts short still gets what there is of it.
         const bool cut = !isDirectory && recordSize > size - at;

@@ -20,7 +20,7 @@ struct PayloadModel {
     // found only when every record before it can be written: a run that gets as far as its
     // collision answer must fail there, with ErrorCannotCreateFile and its path.
     bool writeRefused = false;
-    std::string refusedName;      // as stored, the output folder's path goes in front
+    std::string refusedName;      // as written (leading separators dropped), below the folder
     unsigned sameNameBefore = 0;  // earlier file records of exactly this name
 };
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Every Windows executable must be a 32-bit PE that imports system DLLs only.
+# Every Windows executable must be a 32-bit PE that imports system DLLs only (oleacc and
+# oleaut32: the end-to-end suite asks the program what assistive technology sees).
 set -euo pipefail
 build=${1:?usage: check-windows-binaries.sh BUILD_DIR}
-allowed='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|ole32|advapi32|msvcrt|ws2_32)\.dll$'
+allowed='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|ole32|oleaut32|oleacc|advapi32|msvcrt|ws2_32)\.dll$'
 status=0
 while IFS= read -r exe; do
   if ! file -b "$exe" | grep -q '^PE32 executable'; then

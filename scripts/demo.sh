@@ -26,7 +26,7 @@ if [ -n "${ZEMQRA_WITH_DISPLAY:-}" ]; then
     import -window "$dialog" "$screenshot"
     xdotool key Return
   fi
-  wait $run || true  # the program always exits with status 1
+  wait $run || true  # 1 after a cancelled run; the files are compared below either way
   exit 0
 fi
 

@@ -7,8 +7,9 @@ packages=(
   cmake g++ make zlib1g-dev googletest nettle-dev libbenchmark-dev libssl-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 mingw-w64-i686-dev binutils-mingw-w64-i686 libz-mingw-w64-dev
   wine wine32:i386 xvfb xdotool x11-utils imagemagick file
-  # the Japanese locale: Wine's ANSI code page follows LANG (932 for ja_JP.UTF-8)
-  locales-all
+  # the Japanese locale: Wine's ANSI code page follows LANG (932 for ja_JP.UTF-8), and a
+  # Japanese font for its dialogs, whose wider glyphs the labels must fit
+  locales-all fonts-ipafont-gothic
   # the sanitizer and fuzz builds: clang, its sanitizer and libFuzzer runtimes, the symbolizer,
   # and what a 32-bit (-m32) build of the fuzz targets links against
   clang libclang-rt-14-dev llvm libc6-dev-i386 lib32stdc++-12-dev lib32z1-dev linux-libc-dev:i386

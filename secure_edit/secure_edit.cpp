@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "base/secure_wipe.h"
+#include "secure_edit/secure_edit_accessible.h"
 #include "secure_edit/secure_edit_record.h"
 #include "win32/scoped_win.h"
 #include "win32/windows_family.h"
@@ -109,6 +110,7 @@ void DetachSecureEdit(HWND control) {
     SecureEdit* edit = FindSecureEdit(control);
     if (edit == nullptr) return;
     if (edit->hasFocus) DestroyCaret();
+    EndAccessibleObject(edit);
     // The context goes first: a bitmap still selected into it could not be deleted.
     DeleteDC(edit->memoryDC);
     DeleteObject(edit->offscreenBitmap);

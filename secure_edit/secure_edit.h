@@ -41,3 +41,8 @@ int IsSecureEditCapsLockOn(HWND control);
 
 // Switches hiding of the typed characters; repaints only when it changes.
 void SetSecureEditHiding(HWND control, int hide);
+
+// The notification code (high word of wParam) of the WM_COMMAND the field sends its parent when
+// it refuses a paste: Ctrl+V, Shift+Insert, WM_PASTE or the context menu. The clipboard is not
+// read; the parent may say why nothing arrived.
+constexpr WORD SecureEditPasteRefused = 0x7F00;

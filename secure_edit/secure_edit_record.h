@@ -31,6 +31,7 @@ struct SecureEdit {
     SecureEditNotify notify;
     LONG_PTR notifyData;
     int32_t passOnDepth;  // messages handed on to previousProc that have not returned yet
+    int32_t comStarted;   // the field's answer to assistive technology started COM here
 };
 
 // The record attached to control, or null.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "secure_edit/ansi_to_utf16.h"
+#include "secure_edit/secure_edit_accessible.h"
 #include "secure_edit/secure_edit_paint.h"
 #include "secure_edit/secure_edit_record.h"
 
@@ -35,6 +36,19 @@ bool IsClipboardKey(WPARAM key) {
         default:
             return false;
     }
+}
+
+bool IsPasteKey(WPARAM key) {
+    return (key == 'V' && IsKeyDown(VK_CONTROL)) || (key == VK_INSERT && IsKeyDown(VK_SHIFT));
+}
+
+// Tells the parent, as a control tells its dialog, so that a paste does not vanish unexplained.
+LRESULT SayPasteRefused(const SecureEdit* edit) {
+    HWND window = edit->window;
+    SendMessageA(GetParent(window), WM_COMMAND,
+                 MAKEWPARAM(GetWindowLongA(window, GWL_ID), SecureEditPasteRefused),
+                 reinterpret_cast<LPARAM>(window));
+    return 0;
 }
 
 // A key whose default handling would move a caret, delete inside the underlying control or
@@ -111,6 +125,7 @@ LRESULT OnKeyDown(SecureEdit* edit, WPARAM key, LPARAM lParam) {
         MoveFocusToNextTabStop(edit->window);
         return 0;
     }
+    if (IsPasteKey(key)) return SayPasteRefused(edit);
     if (IsConsumedEditingKey(edit, key)) return 0;
     return PassOn(edit, WM_KEYDOWN, key, lParam);
 }
@@ -153,13 +168,14 @@ LRESULT CALLBACK SecureEditWindowProc(HWND window, UINT message, WPARAM wParam, 
         case WM_MOUSEMOVE:
         case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDOWN:
+            return 0;
         // The plain edit's menu offers Paste, and the field has nothing to offer.
         case WM_CONTEXTMENU:
-            return 0;
         // The field never reads or writes the clipboard, and hands its text to no query.
+        case WM_PASTE:
+            return SayPasteRefused(edit);
         case WM_CUT:
         case WM_COPY:
-        case WM_PASTE:
         case WM_CLEAR:
         case WM_GETTEXT:
             return 0;
@@ -177,6 +193,9 @@ LRESULT CALLBACK SecureEditWindowProc(HWND window, UINT message, WPARAM wParam, 
             return OnSetText(edit, wParam, lParam);
         case WM_GETDLGCODE:
             return SecureEditDialogCode;
+        case WM_GETOBJECT:
+            if (LRESULT answer = AnswerAccessibleObject(edit, wParam, lParam)) return answer;
+            return PassOn(edit, message, wParam, lParam);
         case WM_INPUTLANGCHANGE:
             return OnInputLanguageChange(edit, wParam, lParam);
         case WM_SETFOCUS:

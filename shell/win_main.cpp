@@ -1,4 +1,5 @@
-// The program's entry: one run of the decoding under the progress dialog, then exit with 1.
+// The program's entry: one run of the decoding under the progress dialog, then exit with 0
+// when the run succeeded and 1 otherwise, so that a caller (an installer, a script) can tell.
 #include <windows.h>
 
 #include "driver/decoding_driver.h"
@@ -22,6 +23,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         GetSystemFunctions().initCommonControls();
     }
     HWND hiddenWindow = CreateHiddenOwnerWindow(instance);
-    StartDecoding(hiddenWindow);
-    return 1;  // whatever the run's outcome
+    return StartDecoding(hiddenWindow) == StatusOk ? 0 : 1;
 }

@@ -6,3 +6,6 @@
 #include <windows.h>
 
 constexpr UINT ErrorBoxFlags = MB_ICONERROR | MB_SETFOREGROUND;
+
+// The caption of the boxes that speak for the program as a whole, not for one file.
+constexpr char ProgramCaption[] = "ZEMqra";

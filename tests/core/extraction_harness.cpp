@@ -18,6 +18,7 @@ Status RecordingHandler::Handle(const StatusEvent* event, void* context) {
             break;
         case EventItem:
             recorded.path = event->item.path;
+            recorded.separatorsDropped = event->item.leadingSeparatorsDropped;
             break;
         case EventCollision: {
             recorded.path = event->collision.proposedPath;

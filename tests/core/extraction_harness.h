@@ -24,6 +24,7 @@ struct RecordedEvent {
     uint64_t done;
     uint64_t total;
     int32_t nameReserved;  // collision: the proposal names a device the file system reserves
+    int32_t separatorsDropped = 0;  // item: its name's leading separators were dropped
 };
 
 class RecordingHandler {

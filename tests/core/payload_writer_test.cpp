@@ -255,7 +255,9 @@ TEST_P(HostileNameTest, IsRefusedAndNothingBesideTheOutputFolderChanges) {
             << name;
         const RecordedEvent error = handler.OnlyError();
         EXPECT_EQ(error.code, ErrorCannotCreateFile);
-        EXPECT_EQ(error.path, name);
+        // Named as the writer saw it, the leading separators of a longer name dropped.
+        const std::size_t lead = name.find_first_not_of("\\/");
+        EXPECT_EQ(error.path, lead == std::string::npos ? name : name.substr(lead));
         EXPECT_EQ(handler.PathsOfKind(EventItem), std::vector<std::string>{Out("ok.txt")});
         RollBackCreatedItems(&created);
         EXPECT_EQ(ReadFileBytes(sentinel), ToBytes("keep me"));
@@ -266,16 +268,68 @@ TEST_P(HostileNameTest, IsRefusedAndNothingBesideTheOutputFolderChanges) {
 INSTANTIATE_TEST_SUITE_P(
     Names, HostileNameTest,
     ::testing::Values("..", "..\\sentinel.txt", "../sentinel.txt", "a\\..\\..\\sentinel.txt",
-                      "a/../../sentinel.txt", "a\\..", "a/..", "..\\", "../", "\\sentinel.txt",
-                      "/sentinel.txt", "\\\\server\\share\\x", "<sentinel>", "C:x", "c:\\x.txt",
+                      "a/../../sentinel.txt", "a\\..", "a/..", "..\\", "../", "C:x", "c:\\x.txt",
                       "ok.txt:hidden", "x:Zone.Identifier",
-                      // rooted, drive-relative, the device namespace
-                      "\\\\?\\C:\\x", "C:\\x", "a/..\\..\\sentinel.txt", "\\\\.\\nul",
+                      // separators alone; drive-relative, the device namespace
+                      "\\", "/", "\\/\\", "\\\\?\\C:\\x", "C:\\x", "a/..\\..\\sentinel.txt",
+                      "\\\\..\\sentinel.txt", "/../sentinel.txt",
                       // streams
                       "f:s", "x.exe:Zone.Identifier", "con:",
                       // levels up on Windows 95, 98 and Me; dropped dots
                       "...", "...\\sentinel.txt", "a\\...\\..\\x", "a/.../sentinel.txt", "....\\x",
                       ".. \\sentinel.txt", ". .\\x"));
+
+// A name that begins with separators is written inside the output folder without them, as
+// tar writes it; the item event says they were dropped. The absolute path of a file beside the
+// output folder, with its levels as folders before it, lands inside too, the file untouched.
+struct LeadingSeparatorCase {
+    std::vector<std::string> names;  // a folder record for each but the last, a file record last
+    std::string written;             // the file's path below the output folder
+};
+
+void PrintTo(const LeadingSeparatorCase& c, std::ostream* out) { *out << c.names.back(); }
+
+class LeadingSeparatorTest : public ExtractionTest,
+                             public ::testing::WithParamInterface<LeadingSeparatorCase> {};
+
+TEST_P(LeadingSeparatorTest, AreDroppedAndTheItemIsWrittenInsideTheOutputFolder) {
+    const LeadingSeparatorCase& c = GetParam();
+    Bytes payload;
+    for (std::size_t i = 0; i + 1 < c.names.size(); ++i) {
+        payload = Join({payload, DirectoryRecord(c.names[i])});
+    }
+    payload = Join({payload, FileRecord(c.names.back(), ToBytes("inside"))});
+    ASSERT_EQ(Extract(payload), StatusOk);
+    EXPECT_EQ(ReadFileBytes(Out(c.written)), ToBytes("inside"));
+    const std::vector<RecordedEvent> items = handler.OfKind(EventItem);
+    ASSERT_EQ(items.size(), c.names.size());
+    for (const RecordedEvent& item : items) EXPECT_EQ(item.separatorsDropped, 1) << item.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, LeadingSeparatorTest,
+                         ::testing::Values(LeadingSeparatorCase{{"\\lead.txt"}, "lead.txt"},
+                                           LeadingSeparatorCase{{"/lead.txt"}, "lead.txt"},
+                                           LeadingSeparatorCase{{"\\/\\\\lead.txt"}, "lead.txt"},
+                                           LeadingSeparatorCase{{"\\\\server", "\\\\server\\share",
+                                                                 "\\\\server\\share\\x"},
+                                                                "server/share/x"},
+                                           LeadingSeparatorCase{{"/docs", "/docs/a.txt"},
+                                                                "docs/a.txt"}));
+
+TEST_F(WriterTest, AbsolutePathOfAFileBesideTheOutputFolderLandsInsideIt) {
+    const std::string sentinel = temp / "sentinel.txt";
+    if (sentinel[0] != '/') GTEST_SKIP() << "an absolute path here has a drive, refused";
+    WriteFileBytes(sentinel, ToBytes("keep me"));
+    Bytes payload;
+    for (std::size_t at = sentinel.find('/', 1); at != std::string::npos;
+         at = sentinel.find('/', at + 1)) {
+        payload = Join({payload, DirectoryRecord(sentinel.substr(0, at))});
+    }
+    payload = Join({payload, FileRecord(sentinel, ToBytes("overwritten"))});
+    ASSERT_EQ(Extract(payload), StatusOk);
+    EXPECT_EQ(ReadFileBytes(sentinel), ToBytes("keep me"));
+    EXPECT_EQ(ReadFileBytes(Out(sentinel.substr(1))), ToBytes("overwritten"));
+}
 
 // A disk that reads names in a code page, as qra's does and as Windows does with its ANSI code
 // page: the checks run on the converted text. The disk underneath is the platform's; the names

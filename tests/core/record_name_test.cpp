@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 // The rules run on the name as the file system sees it: UTF-8 text after the code page's
@@ -158,6 +160,31 @@ TEST(DeviceNames, AcceptsNamesThatOnlyLookAlike) {
         EXPECT_FALSE(LastComponentNamesDevice(name.c_str())) << name;
         EXPECT_FALSE(FolderNamesDevice(name.c_str())) << name;
         EXPECT_TRUE(IsSafeRecordName(name.c_str())) << name;
+    }
+}
+
+TEST(DropLeadingSeparators, DropsThemAndKeepsANameOfSeparatorsAlone) {
+    const struct {
+        const char* stored;
+        const char* kept;
+        bool dropped;
+    } cases[] = {
+        {"\\lead.txt", "lead.txt", true},
+        {"/lead.txt", "lead.txt", true},
+        {"\\/\\a\\b", "a\\b", true},
+        {"\\\\server\\x", "server\\x", true},
+        {"a\\b", "a\\b", false},
+        {"a/", "a/", false},
+        {"\\", "\\", false},
+        {"/\\/", "/\\/", false},
+        {"", "", false},
+        {"\\\x83\\", "\x83\\", true},
+    };
+    for (const auto& c : cases) {
+        char name[16] = {};
+        std::strcpy(name, c.stored);
+        EXPECT_EQ(DropLeadingSeparators(name), c.dropped) << c.stored;
+        EXPECT_STREQ(name, c.kept) << c.stored;
     }
 }
 

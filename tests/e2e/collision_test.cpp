@@ -82,7 +82,7 @@ TEST_F(Collision, NewNameTypedInTheSaveAsDialogGetsTheFile) {
     // Typed without the extension: the proposal's ".txt" is given back.
     SetTextOf(SaveDialogNameField(saveAs), "summary");
     PressButton(saveAs, IDOK);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus);
 
     EXPECT_EQ(ListTree(At("out")), (std::vector<std::string>{"notes/", "notes/a.txt", "report.txt",
                                                              "summary.txt", "tail.bin"}));
@@ -101,7 +101,7 @@ TEST_F(Collision, OverwriteReplacesTheFileAfterTheUserAgrees) {
     ASSERT_NE(saveAs, nullptr);
     EXPECT_EQ(ReadText(At("out\\report.txt")), OldReport);
     ASSERT_TRUE(KeepNameAndAnswer(run, saveAs, IDOK));
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus);
 
     // Replaced, and the copy kept aside during the run is gone.
     EXPECT_EQ(ListTree(At("out")),
@@ -117,7 +117,7 @@ TEST_F(Collision, OverwrittenFileComesBackWhenTheRunFailsLater) {
     ASSERT_NE(saveAs, nullptr);
     ASSERT_TRUE(KeepNameAndAnswer(run, saveAs, IDOK));
     EXPECT_TRUE(AnswerMessageBox(run, archive.executable, "Error decoding file"));
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus);
 
     EXPECT_EQ(ListTree(At("out")), std::vector<std::string>{"report.txt"});
     EXPECT_EQ(ReadText(At("out\\report.txt")), OldReport);
@@ -130,7 +130,7 @@ TEST_F(Collision, CancelInTheSaveAsDialogUndoesTheRun) {
     // notes\a.txt came before the clash.
     EXPECT_TRUE(Exists(At("out\\notes\\a.txt")));
     PressButton(saveAs, IDCANCEL);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus);
 
     EXPECT_EQ(ListTree(At("out")), std::vector<std::string>{"report.txt"});
     EXPECT_EQ(ReadText(At("out\\report.txt")), OldReport);
@@ -155,7 +155,7 @@ TEST_F(Collision, FileHeldOpenElsewhereIsAskedAboutAndNotReplaced) {
     ASSERT_NE(saveAs, nullptr);
     SetTextOf(SaveDialogNameField(saveAs), "summary.txt");
     PressButton(saveAs, IDOK);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus);
     CloseHandle(held);
 
     EXPECT_EQ(ListTree(At("out")), (std::vector<std::string>{"notes/", "notes/a.txt", "report.txt",
@@ -229,7 +229,7 @@ TEST_F(CollisionByName, NameWithoutExtensionInAFolderWithADotIsWrittenAsTyped) {
     ASSERT_NE(saveAs, nullptr);
     SetTextOf(SaveDialogNameField(saveAs), "README-new");
     PressButton(saveAs, IDOK);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus);
 
     EXPECT_EQ(ListTree(At("out")), (std::vector<std::string>{"john.doe/", "john.doe/README",
                                                              "john.doe/README-new", "tail.bin"}));
@@ -251,7 +251,7 @@ TEST_F(CollisionByName, LongNameInAFolderWithADotIsWrittenAsTyped) {
     const std::string typed(name.size(), 't');
     SetTextOf(SaveDialogNameField(saveAs), typed);
     PressButton(saveAs, IDOK);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus);
 
     EXPECT_EQ(ListTree(At("out")),
               (std::vector<std::string>{"a.b/", "a.b/" + name, "a.b/" + typed, "tail.bin"}));
@@ -280,7 +280,7 @@ TEST_F(CollisionByName, ExtensionThatWouldNotFitBringsTheSaveAsDialogBack) {
     EXPECT_EQ(ReadText(At("out\\" + name)), OldText);
     SetTextOf(SaveDialogNameField(saveAs), "y");
     PressButton(saveAs, IDOK);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus);
 
     EXPECT_EQ(ListTree(At("out")), (std::vector<std::string>{"tail.bin", name, "y" + extension}));
     EXPECT_EQ(ReadText(At("out\\" + name)), OldText);

@@ -5,10 +5,12 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "resources/resource_ids.h"
 #include "tests/e2e/e2e_fixture.h"
+#include "tests/e2e/host_mount.h"
 #include "tests/e2e/window_control.h"
 #include "tests/e2e/wine_app_setting.h"
 #include "tests/win/support/gui_support.h"
@@ -96,7 +98,7 @@ TEST_P(ProgressKeys, AltF4DuringTheExtractionCancelsAndLeavesNothing) {
     PressChord({VK_MENU, VK_F4});
     // Gone from the screen at once; the run winds up and removes what it wrote.
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(progress); }, 5000));
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus);
     EXPECT_EQ(ListTree(At("out")), std::vector<std::string>{"kept.txt"});
     EXPECT_EQ(ListTree(At("bin")), std::vector<std::string>{"large.qra.exe"});
 }
@@ -124,7 +126,7 @@ TEST_P(ProgressKeys, TwoEntersOnThePassphraseDialogStillExtract) {
     ASSERT_FALSE(run.HasEnded()) << "the extraction ended before the second Enter";
     PressChord({VK_RETURN});
 
-    EXPECT_EQ(run.WaitForExit(60000), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(60000), SuccessExitStatus);
     EXPECT_TRUE(SameTree(At("source\\large"), At("bin\\large")));
 }
 
@@ -186,7 +188,7 @@ TEST_F(PassphraseKeys, MnemonicsAndEnterDoWhatTheyShow) {
     PressChord({VK_MENU, 'P'});
     ASSERT_TRUE(FocusReaches(dialog, IDC_PASSPHRASE_FIELD));
     PressChord({VK_RETURN});
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus);
     EXPECT_TRUE(SameTree(sampleTree, At("out\\payload")));
 }
 
@@ -213,8 +215,53 @@ TEST_F(PassphraseKeys, CapsLockNoteFollowsTheKeyInTheFolderField) {
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(note); }, 5000)) << "the note stayed";
     EXPECT_EQ(FocusIn(dialog), GetDlgItem(dialog, IDC_OUTPUT_DIRECTORY));
     PressButton(dialog, IDCANCEL);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus);
 }
+
+// --- the focus after Browse ---
+
+class FocusAfterBrowse : public OnEachSystem {};
+
+// Alt+B, Enter in the folder browser, then typing: every letter lands in the passphrase field,
+// those that are the buttons' mnemonics too (c: Cancel, b: Browse, y: Hide Typing).
+TEST_P(FocusAfterBrowse, LettersTypedNextGoToThePassphrase) {
+    MakeFolders(At("source"));
+    sampleTree = MakeSampleTree(At("source"), Program());
+    MakeFolders(At("bin"));
+    ArchivePlan plan;
+    plan.stub = Program();
+    plan.outputStem = At("bin\\sample");
+    plan.paths = {sampleTree};
+    plan.passphrase = "cby bcy";
+    const ArchiveFiles archive = CreateArchive(plan);
+    ASSERT_FALSE(archive.executable.empty());
+    ASSERT_TRUE(ReportSystem(archive.executable));
+
+    RunningProgram run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressChord({VK_MENU, 'B'});
+    HWND browser = run.WaitForDialog("Browse for Folder");
+    ASSERT_NE(browser, nullptr) << run.VisibleCaptions();
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == browser; }, 15000));
+    PressChord({VK_RETURN});
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(browser); }, 5000)) << run.VisibleCaptions();
+    ASSERT_TRUE(FocusReaches(dialog, IDC_PASSPHRASE_FIELD));
+    // Wine's older browser (Windows 98) opens at the desktop: the case's folder instead, as
+    // a message, which moves no focus.
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("bin"));
+
+    for (const WORD key : std::vector<WORD>{'C', 'B', 'Y', VK_SPACE, 'B', 'C', 'Y'})
+        PressChord({key});
+    EXPECT_FALSE(run.HasEnded()) << "a letter cancelled the run";
+    EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_HIDE_TYPING, BM_GETCHECK, 0, 0), BST_CHECKED);
+    PressChord({VK_RETURN});
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus) << run.VisibleCaptions();
+    EXPECT_TRUE(SameTree(sampleTree, At("bin\\payload")));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSystems, FocusAfterBrowse, testing::ValuesIn(BothSystems), SystemName);
 
 // --- a new output folder ---
 
@@ -253,9 +300,61 @@ TEST_P(NewFolder, IsMadeWithItsParentsAfterAFolderThatCannotBeMade) {
     SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("new\\deeper"));
     ASSERT_TRUE(BringToForeground(dialog));
     PressChord({VK_RETURN});  // the passphrase is still there
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus) << run.VisibleCaptions();
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus) << run.VisibleCaptions();
     EXPECT_TRUE(SameTree(sampleTree, At("new\\deeper\\payload")));
     EXPECT_EQ(ListTree(At("new"), {"deeper"}), std::vector<std::string>{});
+}
+
+// What the program says of a folder it cannot make: the system's own text for the reason.
+std::string FolderFailureText(const std::string& folder, DWORD reason) {
+    char text[256] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, reason, 0,
+                   text, sizeof text, nullptr);
+    std::string shown = text;
+    while (!shown.empty() && std::strchr(".\r\n ", shown.back()) != nullptr) shown.pop_back();
+    return "Could not create the output folder " + folder + ": " + shown + ".";
+}
+
+// A folder that cannot be made once the passphrase has been accepted, on a read-only disk and
+// on a full one, is said so with the system's reason; the dialog comes back with the focus on
+// the folder field and the passphrase kept, and the level made before the full disk's failure
+// is gone. Then Enter alone extracts into a folder that can be made.
+TEST_P(NewFolder, ThatCannotBeMadeIsSaidSoAndThePassphraseStays) {
+    const ArchiveFiles archive = MakeSample();
+    ASSERT_FALSE(archive.executable.empty());
+    ASSERT_TRUE(ReportSystem(archive.executable));
+    MakeFolders(At("read-only"));
+    MakeFolders(At("full"));
+    const HostMount readOnly(At("read-only"), "ro,size=64k");
+    if (!readOnly.whyNot().empty()) GTEST_SKIP() << readOnly.whyNot();
+    const HostMount full(At("full"), "size=64k,nr_inodes=2");  // room for one folder
+    if (!full.whyNot().empty()) GTEST_SKIP() << full.whyNot();
+
+    RunningProgram run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("read-only\\new"));
+    TypePassphrase(dialog);
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressChord({VK_RETURN});
+    EXPECT_TRUE(AnswerMessageBox(run, "ZEMqra",
+                                 FolderFailureText(At("read-only\\new"), ERROR_ACCESS_DENIED)));
+    ASSERT_TRUE(FocusReaches(dialog, IDC_OUTPUT_DIRECTORY));
+    EXPECT_EQ(IconLabelText(run.process(), GetDlgItem(dialog, IDC_PASSPHRASE_PROMPT)), EnterPrompt);
+
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("full\\new\\deeper"));
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressChord({VK_RETURN});  // the passphrase is still there
+    EXPECT_TRUE(AnswerMessageBox(run, "ZEMqra",
+                                 FolderFailureText(At("full\\new\\deeper"), ERROR_DISK_FULL)));
+    ASSERT_TRUE(FocusReaches(dialog, IDC_OUTPUT_DIRECTORY));
+    EXPECT_FALSE(Exists(At("full\\new")));
+
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("out\\fresh"));
+    ASSERT_TRUE(BringToForeground(dialog));
+    PressChord({VK_RETURN});
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus) << run.VisibleCaptions();
+    EXPECT_TRUE(SameTree(sampleTree, At("out\\fresh\\payload")));
 }
 
 // The new folder and its new parent are the run's own: a cancelled run removes them.
@@ -278,7 +377,7 @@ TEST_P(NewFolder, IsRemovedAgainByACancelledRun) {
     HWND progress = run.FindDialog(ProgressCaption);
     ASSERT_NE(progress, nullptr) << run.VisibleCaptions();
     PressButton(progress, IDCANCEL);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus);
     EXPECT_FALSE(Exists(At("fresh")));
     EXPECT_EQ(ListTree(folder()), before);
 }

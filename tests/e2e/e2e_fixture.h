@@ -17,7 +17,10 @@ constexpr char ProgressCaption[] = "Decoding Self Decrypting Archive...";
 constexpr char SaveAsCaption[] = "Please select another filename";
 constexpr char EnterPrompt[] = "Archive is ZEM secured.  Enter the passphrase:";
 constexpr char WrongPrompt[] = "Wrong passphrase. Please try again:";
-constexpr DWORD ProgramExitStatus = 1;
+// The program's exit status: 0 after a run that extracted everything, 1 after Cancel, a wrong
+// archive or any failure.
+constexpr DWORD SuccessExitStatus = 0;
+constexpr DWORD FailureExitStatus = 1;
 
 // The folder of the executables under test (ZEMQRA_PROGRAM_DIR; a Unix path is taken as
 // Wine sees it), ending with a backslash; empty when the variable is not set.

@@ -39,7 +39,7 @@ TEST_P(LocationFailure, ShowsItsMessageAndWritesNothing) {
 
     RunningProgram run(executable);
     EXPECT_TRUE(AnswerMessageBox(run, caption, GetParam().message));
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus);
     EXPECT_EQ(run.FindDialog(PassphraseCaption), nullptr);
     EXPECT_EQ(ListTree(At("bin")), before);
 }
@@ -104,7 +104,7 @@ TEST_P(DamagedArchive, ShowsTheDecodingErrorAndLeavesNothing) {
     SubmitPassphrase(dialog, SamplePassphraseUnits);
     // Captioned with the file that holds the data.
     EXPECT_TRUE(AnswerMessageBox(run, dataFile, DecodingError));
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus);
     EXPECT_EQ(ListTree(At("bin")), before);
 }
 
@@ -141,7 +141,7 @@ TEST_F(OverLongPath, ShowsTheLengthMessageAndLeavesTheFolderAsItWas) {
     SubmitPassphrase(dialog, SamplePassphraseUnits);
     // Captioned with the record's name.
     EXPECT_TRUE(AnswerMessageBox(run, "payload\\" + longName + ".txt", OverLengthMessage));
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus);
     EXPECT_EQ(ListTree(deep), std::vector<std::string>{});
 }
 

@@ -262,12 +262,11 @@ void FaultRunTest::RunAndCheck(const ArchiveFiles& archive, const std::string& o
     const TreeSnapshot after = SnapshotTree(folder());
     const std::string what = Describe(record);
 
-    // Never a hang, always the program's own status.
-    EXPECT_EQ(record.stuck, "") << what;
-    EXPECT_EQ(record.exitStatus, ProgramExitStatus) << what;
-
     const bool extracted = record.messages.empty() && !record.wrongPassphrase &&
                            !record.clashCancelled && record.stuck.empty();
+    // Never a hang, and a status that tells a whole extraction from anything else.
+    EXPECT_EQ(record.stuck, "") << what;
+    EXPECT_EQ(record.exitStatus, extracted ? SuccessExitStatus : FailureExitStatus) << what;
     if (extracted) {
         if (record.saveAsDialogs == 0) {
             EXPECT_TRUE(expected.ending == Ending::Extracted ||

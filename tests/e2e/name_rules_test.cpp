@@ -5,14 +5,21 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "resources/resource_ids.h"
 #include "tests/e2e/e2e_fixture.h"
 #include "tests/e2e/window_control.h"
+#include "tests/e2e/wine_app_setting.h"
 #include "tests/win/support/gui_support.h"
 
 namespace {
 
 constexpr char DecodingError[] = "Error decoding file";
+// The sample passphrase as Windows 98 delivers it to the field: code-page 1252 bytes.
+const char SamplePassphraseBytes[] =
+    "Gr\xFC\xDF"
+    "e aus Z\xFCrich, 42!";
 
 ArchiveEntry Folder(const std::string& name) {
     ArchiveEntry entry;
@@ -51,6 +58,42 @@ class NameRuleTest : public EndToEndTest {
     ArchiveFiles archive;
 };
 
+// Names that begin with separators are written inside the output folder without them, as tar
+// writes them, and the run succeeds; on the NT family and on a system that reports Windows 98.
+class LeadingSeparators : public NameRuleTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(LeadingSeparators, AreDroppedAndTheItemsGoInsideTheOutputFolder) {
+    MakeArchive({File("\\lead.txt", "lead\r\n"), Folder("/docs"), File("\\\\docs/a.txt", "a\r\n")});
+    std::unique_ptr<WineAppSetting> reported;
+    if (*GetParam() != 0) {
+        reported = std::make_unique<WineAppSetting>(archive.executable, "", "Version", GetParam());
+        ASSERT_TRUE(reported->set());
+    }
+    const std::vector<std::string> before = ListTree(folder(), {"out"});
+
+    RunningProgram run(archive.executable);
+    HWND dialog = WaitForPassphraseDialog(run);
+    ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
+    SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("out"));
+    if (*GetParam() == 0) {
+        TypeUnits(GetDlgItem(dialog, IDC_PASSPHRASE_FIELD), SamplePassphraseUnits);
+    } else {
+        TypeBytes(GetDlgItem(dialog, IDC_PASSPHRASE_FIELD), SamplePassphraseBytes);
+    }
+    PressButton(dialog, IDOK);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus) << run.VisibleCaptions();
+    EXPECT_EQ(ReadText(At("out\\lead.txt")), "lead\r\n");
+    EXPECT_EQ(ReadText(At("out\\docs\\a.txt")), "a\r\n");
+    EXPECT_EQ(ListTree(At("out")), (std::vector<std::string>{"docs/", "docs/a.txt", "lead.txt"}));
+    EXPECT_EQ(ListTree(folder(), {"out"}), before);  // nothing beside the output folder
+}
+
+INSTANTIATE_TEST_SUITE_P(NtAndWindows98, LeadingSeparators, testing::Values("", "win98"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             return *param.param == 0 ? std::string("NT")
+                                                      : std::string("Windows98");
+                         });
+
 // src\aux.c between src and src\main.c, and readme.txt last.
 class DeviceName : public NameRuleTest {
    protected:
@@ -80,7 +123,7 @@ TEST_F(DeviceName, AnotherNameInTheSaveAsDialogGetsTheFileAndTheRestIsExtracted)
     // Typed without the extension: the proposal's ".c" is given back.
     SetTextOf(SaveDialogNameField(saveAs), "aux-port");
     PressButton(saveAs, IDOK);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus);
 
     EXPECT_EQ(ListTree(At("out")),
               (std::vector<std::string>{"readme.txt", "src/", "src/aux-port.c", "src/main.c"}));
@@ -102,7 +145,7 @@ TEST_F(DeviceName, AnotherDeviceNameTypedBringsTheDialogBack) {
         return saveAs != nullptr && TextOf(SaveDialogNameField(saveAs)) == "con_.c";
     })) << run.VisibleCaptions();
     PressButton(saveAs, IDOK);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus);
 
     EXPECT_EQ(ListTree(At("out")),
               (std::vector<std::string>{"readme.txt", "src/", "src/con_.c", "src/main.c"}));
@@ -115,7 +158,7 @@ TEST_F(DeviceName, CancelInTheSaveAsDialogUndoesTheRun) {
     ASSERT_NE(saveAs, nullptr);
     EXPECT_TRUE(Exists(At("out\\src")));  // made before the device's file
     PressButton(saveAs, IDCANCEL);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus);
     EXPECT_TRUE(ListTree(At("out")).empty());
 }
 
@@ -155,7 +198,7 @@ TEST_F(JapaneseLocale, NamesWithTrailBytes5CExtractUnchanged) {
 
     RunningProgram run(archive.executable);
     ASSERT_TRUE(Start(run));
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus) << run.VisibleCaptions();
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus) << run.VisibleCaptions();
 
     std::string longEntry = longName;
     longEntry[longFolder.size()] = '/';
@@ -189,7 +232,7 @@ TEST_F(JapaneseLocale, TwoDotsAndALoneLeadByteAreRefusedWithNothingLeft) {
         return box != nullptr;
     })) << run.VisibleCaptions();
     if (box != nullptr) PressButton(box, IDOK);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus);
 
     EXPECT_TRUE(ListTree(At("out")).empty());
     EXPECT_EQ(ListTree(folder()), before);

@@ -158,12 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
                              "ro,size=64k",
                              -1,
                              {Ending::Message, "<out>payload", DecodingErrorText}},
-                    // The dialog takes a new folder there (its parent is a folder); the run
-                    // cannot make it and says so, naming it.
+                    // The dialog takes a new folder there (its parent is a folder); it cannot
+                    // be made once the passphrase is accepted, and the dialog says so with the
+                    // system's reason (the whole text: dialog_keys_test.cpp).
                     DiskCase{"ReadOnlyNewFolder",
                              "ro,size=64k",
                              -1,
-                             {Ending::Message, "", DecodingErrorText},
+                             {Ending::Message, "ZEMqra", ""},
                              "\\new\\deeper"}),
     [](const testing::TestParamInfo<DiskCase>& param) { return param.param.name; });
 

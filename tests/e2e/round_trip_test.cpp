@@ -37,7 +37,7 @@ TEST_P(RoundTrip, ExtractsTheTreeByteForByte) {
     EXPECT_EQ(ControlText(dialog, IDC_OUTPUT_DIRECTORY), At("bin\\"));
     if (c.typedFolder) SetControlText(dialog, IDC_OUTPUT_DIRECTORY, target);
     SubmitPassphrase(dialog, SamplePassphraseUnits);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus);
 
     EXPECT_TRUE(SameTree(sampleTree, target + "\\payload"));
     // Nothing else was written: the archive's own folder holds what it held before.
@@ -101,7 +101,7 @@ TEST_F(FolderBrowser, ChosenFolderReceivesTheTree) {
     })) << ControlText(dialog, IDC_OUTPUT_DIRECTORY);
 
     SubmitPassphrase(dialog, SamplePassphraseUnits);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus);
     EXPECT_TRUE(SameTree(sampleTree, At("chosen\\payload")));
     EXPECT_EQ(ListTree(At("bin")), std::vector<std::string>{"sample.qra.exe"});
 }
@@ -122,7 +122,7 @@ TEST_F(FolderBrowser, CancelPutsBackTheStoredFolder) {
         << ControlText(dialog, IDC_OUTPUT_DIRECTORY);
 
     SubmitPassphrase(dialog, SamplePassphraseUnits);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus);
     EXPECT_TRUE(SameTree(sampleTree, At("bin\\payload")));
 }
 

@@ -65,7 +65,7 @@ TEST_F(PlantedLibrary, RichEditBesideTheArchiveIsNotLoaded) {
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     EXPECT_EQ(ClassName(GetDlgItem(dialog, IDC_PASSPHRASE_FIELD)), "RichEdit20A");
     SubmitPassphrase(dialog, SamplePassphraseUnits);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus);
 
     EXPECT_FALSE(Exists(marker)) << "the program loaded the planted RichEd20.dll";
     EXPECT_TRUE(SameTree(sampleTree, At("bin\\payload")));
@@ -201,7 +201,7 @@ TEST_P(PlantedLibraries, NoneLoadsDuringAWholeRun) {
     EXPECT_NE(LoadedModulePath(run.process(), "comctl32.dll").find("\\winsxs\\"), std::string::npos)
         << LoadedModulePath(run.process(), "comctl32.dll");
     SubmitPassphrase(dialog, SamplePassphraseUnits);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus) << run.VisibleCaptions();
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus) << run.VisibleCaptions();
 
     EXPECT_TRUE(FiredMarkers(bin).empty())
         << "the program loaded these planted libraries: " << Joined(FiredMarkers(bin));
@@ -318,7 +318,7 @@ TEST_P(Windows98, WholeRunWorksWithAnsiCharacters) {
     }
     TypeBytes(field, c.typedBytes);
     PressButton(dialog, IDOK);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus) << run.VisibleCaptions();
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus) << run.VisibleCaptions();
     EXPECT_TRUE(SameTree(sampleTree, At("bin\\payload")));
 }
 
@@ -360,7 +360,7 @@ TEST_P(Windows98ZoneMark, WritesNoStreams) {
               "Gr\xFC\xDF"
               "e aus Z\xFCrich, 42!");
     PressButton(dialog, IDOK);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus) << run.VisibleCaptions();
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus) << run.VisibleCaptions();
     EXPECT_TRUE(SameTree(sampleTree, At("bin\\payload")));  // no NAME:Zone.Identifier beside
 }
 

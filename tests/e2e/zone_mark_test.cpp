@@ -89,7 +89,7 @@ TEST_P(ZoneMark, EveryExtractedFileCarriesTheArchivesMark) {
     HWND dialog = WaitForPassphraseDialog(run);
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     SubmitPassphrase(dialog, SamplePassphraseUnits);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus);
 
     if (c.markOn == MarkOn::Nothing) {
         EXPECT_TRUE(SameTree(sampleTree, At("bin\\payload")));
@@ -138,7 +138,7 @@ TEST_P(ZoneMarkOfAFailedRun, LeavesNoMarkBehind) {
     ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
     SubmitPassphrase(dialog, SamplePassphraseUnits);
     EXPECT_TRUE(AnswerMessageBox(run, dataFile, DecodingError));
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus);
     EXPECT_EQ(ListTree(At("bin")), before);
 }
 
@@ -177,7 +177,7 @@ TEST_F(ZoneMarkOfANewName, FileSavedUnderAnotherNameIsMarked) {
     ASSERT_TRUE(WaitUntil([&] { return TextOf(SaveDialogNameField(saveAs)) == "report.txt"; }));
     SetTextOf(SaveDialogNameField(saveAs), "summary.txt");
     PressButton(saveAs, IDOK);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(run.WaitForExit(), SuccessExitStatus);
 
     EXPECT_EQ(
         Sorted(ListTree(At("out"))),

@@ -91,6 +91,7 @@ struct RunContext {
     bool pendingIsFile;
     std::string pendingName;
     ListingTotals totals;
+    bool separatorsNoted;  // the note on dropped leading separators, given once a run
 };
 
 // The reason of the first write to standard output that failed, or 0. SIGPIPE is ignored, so
@@ -244,6 +245,14 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
             return 0;
         case EventItem:
             ++run->items;
+            if (event->item.leadingSeparatorsDropped != 0 && !run->separatorsNoted &&
+                !run->options->quiet) {
+                run->separatorsNoted = true;
+                std::fprintf(stderr,
+                             "%sqra: removing leading '\\' and '/' from names; the items go "
+                             "inside the output folder\n",
+                             ProgressErase(&run->meter).c_str());
+            }
             if (run->writing) {
                 const std::string link =
                     SymbolicLinkOnPath(event->item.path, run->outputPrefixLength);

@@ -91,7 +91,8 @@ struct ItemTable {
 std::vector<ItemTable> TemplateItems(const char* fieldClass) {
     const DWORD field = ES_MULTILINE | ES_AUTOVSCROLL | WS_BORDER | WS_TABSTOP;
     return {
-        {IDC_PASSPHRASE_PROMPT, "Static", "Enter &passphrase", 7, 43, 175, 11, SS_LEFT | WS_GROUP},
+        {IDC_PASSPHRASE_PROMPT, "Static", "Enter the &passphrase", 7, 43, 175, 11,
+         SS_LEFT | WS_GROUP},
         {IDC_PASSPHRASE_FIELD, fieldClass, "", 7, 56, 252, 28, field},
         {IDOK, "Button", "OK", 152, 108, 50, 14, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
         {IDCANCEL, "Button", "&Cancel", 209, 108, 50, 14, BS_PUSHBUTTON | WS_TABSTOP},
@@ -184,7 +185,7 @@ TEST(PassphraseDialog, OpeningState) {
     EXPECT_EQ(prompt.text, EnterPrompt);
     EXPECT_NE(prompt.plainLook, 0);
     // The static control keeps its template text, and with it the mnemonic Alt+P.
-    EXPECT_EQ(WindowText(session.Control(IDC_PASSPHRASE_PROMPT)), "Enter &passphrase");
+    EXPECT_EQ(WindowText(session.Control(IDC_PASSPHRASE_PROMPT)), "Enter the &passphrase");
 
     HWND field = session.Control(IDC_PASSPHRASE_FIELD);
     EXPECT_EQ(FocusOf(session), field);
