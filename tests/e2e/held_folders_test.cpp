@@ -61,7 +61,7 @@ TEST_F(HeldFolders, LinkAlreadyInTheTreeIsNeverWrittenThrough) {
     RunningProgram run(archive.executable);
     ASSERT_TRUE(StartInto(run, At("out")));
     EXPECT_TRUE(AnswerMessageBox(run, At("out\\docs"), DecodingError));
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus) << run.VisibleCaptions();
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus) << run.VisibleCaptions();
     EXPECT_EQ(ListTree(At("victim")), victimBefore);
     EXPECT_EQ(ReadText(At("victim\\big")), "MY PRECIOUS WORK\r\n");
 }
@@ -84,7 +84,7 @@ TEST_F(HeldFolders, FolderOfTheRunCannotBeMovedOrReplacedWhileItRuns) {
 
     // Cancel: the run rolls back what it made, and only that.
     PressButton(saveAs, IDCANCEL);
-    EXPECT_EQ(run.WaitForExit(), ProgramExitStatus) << run.VisibleCaptions();
+    EXPECT_EQ(run.WaitForExit(), FailureExitStatus) << run.VisibleCaptions();
     EXPECT_EQ(ListTree(At("out")), std::vector<std::string>{});
     EXPECT_EQ(ListTree(At("victim")), std::vector<std::string>{"big"});
 }
