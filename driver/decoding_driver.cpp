@@ -115,7 +115,7 @@ Status RunDecode(HWND progressWindow, void* context) {
     Cast5Context* keySchedule = nullptr;
     status = AskPassphrase(progressWindow, &trailer, &keySchedule, outputDirectory);
     if (status == StatusOk) {
-        CreatedItemList created = {nullptr};
+        CreatedItemList created = {};
         // The run's folders are held from the start: nothing put in their place is written to.
         FileSystem* fileSystem = OpenConfinedFileSystem(outputDirectory);
         status = fileSystem != nullptr

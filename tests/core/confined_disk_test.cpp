@@ -122,7 +122,7 @@ TEST_F(ConfinedDiskTest, NewLevelsOfTheOutputFolderAreHeldFromTheStart) {
     const std::string folder = output + "new/sub/";
     disk = OpenConfinedFileSystem(folder.c_str());
     ASSERT_NE(disk, nullptr);
-    CreatedItemList created = {nullptr};
+    CreatedItemList created = {};
     char failedLevel[PathBufferSize] = {};
     ASSERT_EQ(MakeOutputFolder(folder.c_str(), &created, disk, failedLevel), StatusOk);
     ASSERT_EQ(std::rename((output + "new").c_str(), (output + "new_old").c_str()), 0);

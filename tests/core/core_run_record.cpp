@@ -60,7 +60,7 @@ CoreRunRecord RunLikeTheProgram(const CoreRunSettings& settings) {
         run.outcome = RunOutcome::WrongPassphrase;
         return run;
     }
-    CreatedItemList created = {nullptr};
+    CreatedItemList created = {};
     RunContext context{&settings, &run};
     run.status =
         RunExtraction(&trailer, key, &created, archivePath, settings.outputDirectory.c_str(),

@@ -58,6 +58,7 @@ std::size_t NoMark(const FileSystem*, const char*, uint8_t*, std::size_t) {
 }
 bool PretendMark(const FileSystem*, const char*, const uint8_t*, std::size_t) { return true; }
 
+// Nothing written, so no journal: its calls are null.
 const FileSystem DiscardingFileSystem = {PretendCreateDirectory,
                                          PretendRemove,
                                          PretendOpen,
@@ -71,6 +72,13 @@ const FileSystem DiscardingFileSystem = {PretendCreateDirectory,
                                          false,
                                          NoMark,
                                          PretendMark,
+                                         PretendRemove,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
                                          PretendRemove,
                                          nullptr};
 
@@ -359,7 +367,7 @@ int RunExtract(const Options& options) {
 #endif
     }
     const CancelOnSignals cancelOnSignals;
-    CreatedItemList created = {nullptr};
+    CreatedItemList created = {};
     // Every write of the run goes through the folders it holds from the start (the user's, and
     // each one it makes or enters below it), never again through a path that a link could
     // redirect meanwhile.
