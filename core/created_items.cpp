@@ -95,6 +95,11 @@ void ShowAgain(const FileSystem* fileSystem, const char* path, bool hidden) {
 
 }  // namespace
 
+void AttachRunJournal(CreatedItemList* list, RunJournal* journal) {
+    list->journal = journal;
+    list->beforeJournal = list->head;
+}
+
 Status RecordCreatedItem(CreatedItemList* list, const char* path, bool isDirectory) {
     return PushItem(list, path, isDirectory, nullptr) ? StatusOk : ErrorOutOfMemory;
 }
@@ -133,6 +138,7 @@ Status MoveAsideExistingFile(CreatedItemList* list, const char* path,
 void RollBackCreatedItems(CreatedItemList* list, const FileSystem* fileSystem) {
     while (list->head != nullptr) {
         CreatedItem* item = list->head;
+        if (item == list->beforeJournal) EndRunJournal(list->journal);
         list->head = item->next;
         if (item->movedAsidePath != nullptr) {
             // The file written in its place is newer, so it is gone already.

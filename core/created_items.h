@@ -19,7 +19,13 @@ struct CreatedItem {
 struct CreatedItemList {
     CreatedItem* head;    // the newest item; null when empty
     RunJournal* journal;  // where each step is written before it is taken; null: nowhere
+    // The newest item made before the journal began (the output folder's own levels): a
+    // rollback removes the journal, which lies in that folder, before it comes to them.
+    CreatedItem* beforeJournal;
 };
+
+// From now on the list's steps are written to `journal`, which SettleCreatedItems ends.
+void AttachRunJournal(CreatedItemList* list, RunJournal* journal);
 
 // Puts a copy of path at the front of the list. ErrorOutOfMemory (nothing recorded) when the
 // node or the copy cannot be allocated.

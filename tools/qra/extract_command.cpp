@@ -16,6 +16,7 @@
 #include "tools/qra/cancel_signals.h"
 #include "tools/qra/code_page_file_system.h"
 #include "tools/qra/commands.h"
+#include "tools/qra/journal_repair.h"
 #include "tools/qra/link_guard.h"
 #include "tools/qra/listing.h"
 #include "tools/qra/output_directory.h"
@@ -396,6 +397,18 @@ int RunExtract(const Options& options) {
         CloseConfinedFileSystem(confined);
         ReleaseKeySchedule(key);
         return ExitFailure;
+    }
+    // What an earlier run left here is settled first; this run's steps are journaled from now.
+    RunJournal journal;
+    if (writing) {
+        if (!BeginToolJournal(options, SystemPath(outputDirectory.c_str()), outputDirectory,
+                              confined, &codePageDisk, &journal)) {
+            RollBackCreatedItems(&created, fileSystem);
+            CloseConfinedFileSystem(confined);
+            ReleaseKeySchedule(key);
+            return ExitFailure;
+        }
+        AttachRunJournal(&created, &journal);
     }
     RunContext run{};
     run.options = &options;

@@ -4,6 +4,7 @@
 
 #include "tools/qra/commands.h"
 #include "tools/qra/help_text.h"
+#include "tools/qra/journal_repair.h"
 #include "tools/qra/options.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
             return ExitSuccess;
         case Command::Create:
             return RunCreate(options);
+        case Command::Recover:
+            return RunRecover(options);
         default:
             return RunExtract(options);
     }

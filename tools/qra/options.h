@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-enum class Command { None, Create, Extract, List, Test, Help, Version };
+enum class Command { None, Create, Extract, List, Test, Help, Version, Recover };
 
 struct Options {
     Command command = Command::None;
@@ -15,7 +15,7 @@ struct Options {
     bool decoder = false;               // create: --decoder
     unsigned iterations = 65535;        // create: --iterations N
     int level = 9;                      // create: --level 0-9
-    std::string directory = ".";        // extract: -C DIR
+    std::string directory = ".";        // extract: -C DIR; recover: DIR
     bool overwrite = false;             // extract: --overwrite
     bool longListing = false;           // list: -l or -v
     bool quiet = false;                 // -q: no progress, summary or notes
