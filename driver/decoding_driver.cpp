@@ -7,6 +7,7 @@
 #include "crypto/key_derivation.h"
 #include "dialog/passphrase_dialog.h"
 #include "driver/device_name_target.h"
+#include "driver/journal_start.h"
 #include "driver/locate_archive.h"
 #include "driver/name_collision.h"
 #include "path_text/output_folder_text.h"
@@ -121,6 +122,12 @@ Status RunDecode(HWND progressWindow, void* context) {
         status = fileSystem != nullptr
                      ? MakeFolderForOutput(job, outputDirectory, &created, fileSystem)
                      : ErrorOutOfMemory;
+        // What an earlier run killed here left is put back before anything else.
+        RunJournal journal;
+        if (status == StatusOk) {
+            status = StartProgramJournal(progressWindow, &journal, fileSystem, outputDirectory);
+            if (status == StatusOk) AttachRunJournal(&created, &journal);
+        }
         if (status == StatusOk) {
             // A decoder's own mark stands in for a data file that has none.
             char executable[PathBufferSize + 1] = {};

@@ -1,0 +1,181 @@
+// A run killed at any moment loses nothing of the user's, and the next run puts the folder back.
+// A kill is a disk that dies at its N-th call: from then on nothing the run does reaches it (its
+// journal is let go as the system lets it go when a process dies, never removed). Every N from
+// the run's first call to its last, with and without replacing the user's files.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/run_journal.h"
+#include "tests/core/fault_injection_fixture.h"
+
+namespace {
+
+struct Death {
+    long calls = 0;
+    long at = -1;  // the call that does not happen, nor any after it; -1: none
+};
+Death TheDeath;
+
+bool Lives() { return TheDeath.at < 0 || TheDeath.calls++ < TheDeath.at; }
+
+const FileSystem& Disk() { return PlatformFileSystem; }
+
+bool CreateDirectoryUntilDeath(const FileSystem*, const char* path) {
+    return Lives() && Disk().createDirectory(&Disk(), path);
+}
+bool RemoveDirectoryUntilDeath(const FileSystem*, const char* path) {
+    return Lives() && Disk().removeDirectory(&Disk(), path);
+}
+OutputFile* OpenUntilDeath(const FileSystem*, const char* path) {
+    return Lives() ? Disk().openFileForWriting(&Disk(), path) : nullptr;
+}
+std::size_t WriteUntilDeath(const FileSystem*, OutputFile* file, const uint8_t* bytes,
+                            std::size_t count) {
+    return Lives() ? Disk().writeFile(&Disk(), file, bytes, count) : 0;
+}
+bool CloseUntilDeath(const FileSystem*, OutputFile* file) {
+    const bool lives = Lives();
+    return Disk().closeFile(&Disk(), file) && lives;  // the handle goes either way
+}
+bool DeleteUntilDeath(const FileSystem*, const char* path) {
+    return Lives() && Disk().deleteFile(&Disk(), path);
+}
+bool RenameUntilDeath(const FileSystem*, const char* from, const char* to) {
+    return Lives() && Disk().renameFile(&Disk(), from, to);
+}
+JournalFile* OpenJournalUntilDeath(const FileSystem*, const char* path, bool createNew,
+                                   JournalOpening* outcome) {
+    *outcome = JournalFailed;
+    return Lives() ? Disk().openJournal(&Disk(), path, createNew, outcome) : nullptr;
+}
+bool AppendUntilDeath(const FileSystem*, JournalFile* journal, const uint8_t* bytes,
+                      std::size_t count) {
+    return Lives() && Disk().appendJournal(&Disk(), journal, bytes, count);
+}
+bool FlushJournalUntilDeath(const FileSystem*, JournalFile* journal) {
+    return Lives() && Disk().flushJournal(&Disk(), journal);
+}
+void CloseJournalUntilDeath(const FileSystem*, JournalFile* journal, bool remove) {
+    Disk().closeJournal(&Disk(), journal, Lives() && remove);
+}
+bool FlushFileUntilDeath(const FileSystem*, const char* path) {
+    return Lives() && Disk().flushFile(&Disk(), path);
+}
+bool SetHiddenUntilDeath(const FileSystem*, const char* path, bool hidden) {
+    return Lives() && Disk().setHidden(&Disk(), path, hidden);
+}
+bool WriteMarkUntilDeath(const FileSystem*, const char* path, const uint8_t* bytes,
+                         std::size_t count) {
+    return Lives() && Disk().writeZoneMark(&Disk(), path, bytes, count);
+}
+bool DeleteMarkUntilDeath(const FileSystem*, const char* path) {
+    return Lives() && Disk().deleteZoneMark(&Disk(), path);
+}
+
+FileSystem DiskThatDies() {
+    FileSystem disk = PlatformFileSystem;
+    disk.createDirectory = CreateDirectoryUntilDeath;
+    disk.removeDirectory = RemoveDirectoryUntilDeath;
+    disk.openFileForWriting = OpenUntilDeath;
+    disk.writeFile = WriteUntilDeath;
+    disk.closeFile = CloseUntilDeath;
+    disk.deleteFile = DeleteUntilDeath;
+    disk.renameFile = RenameUntilDeath;
+    disk.writeZoneMark = WriteMarkUntilDeath;
+    disk.deleteZoneMark = DeleteMarkUntilDeath;
+    disk.openJournal = OpenJournalUntilDeath;
+    disk.appendJournal = AppendUntilDeath;
+    disk.flushJournal = FlushJournalUntilDeath;
+    disk.closeJournal = CloseJournalUntilDeath;
+    disk.flushFile = FlushFileUntilDeath;
+    disk.setHidden = SetHiddenUntilDeath;
+    return disk;
+}
+
+std::set<std::string> FileDigests(const TreeSnapshot& tree) {
+    std::set<std::string> digests;
+    for (const auto& [path, entry] : tree) {
+        if (!entry.isDirectory) digests.insert(entry.digest);
+    }
+    return digests;
+}
+
+class KilledRunTest : public FaultFixture {};
+
+TEST_F(KilledRunTest, KilledAtEveryCallTheNextRunPutsTheFolderBack) {
+    WriteArchive(MakeArchive(ArchiveShape::Medium));
+    const FileSystem dying = DiskThatDies();
+    for (const bool overwrite : {false, true}) {
+        long kills = 0;
+        for (long at = 0;; ++at) {
+            PrepareOutput(OutputStart::UsersFilesReplaced);
+            const TreeSnapshot before = SnapshotArea();
+            CoreRunSettings settings = RunSettings(overwrite);
+            settings.fileSystem = &dying;
+            settings.settleFileSystem = &dying;
+            settings.keepJournal = true;
+            TheDeath = Death{0, at};
+            RunLikeTheProgram(settings);
+            const bool killed = TheDeath.calls > at;
+            TheDeath = Death{};
+            const std::string what = "killed at call " + std::to_string(at) +
+                                     (overwrite ? ", replacing" : ", keeping") + " the user's files";
+            if (!killed) {
+                // Outlived the run: what an uninterrupted run leaves, and no journal.
+                EXPECT_EQ(DescribeDifference(overwrite ? ExtractedOver(before) : before,
+                                             SnapshotArea()),
+                          "")
+                    << what;
+                break;
+            }
+            ++kills;
+            const TreeSnapshot afterKill = SnapshotArea();
+            uint32_t codePage = 0;
+            const JournalOutcome repaired = RepairRunJournal(
+                &PlatformFileSystem, settings.outputDirectory.c_str(), 0, &codePage);
+            // Killed once it had succeeded (letting the replaced files go, or removing its
+            // settled journal): finished, as an uninterrupted run leaves it.
+            const TreeSnapshot finished = overwrite ? ExtractedOver(before) : before;
+            if (repaired == JournalCompleted ||
+                (repaired == JournalNoneFound && DescribeDifference(finished, SnapshotArea()).empty())) {
+                EXPECT_EQ(DescribeDifference(finished, SnapshotArea()), "") << what;
+                continue;
+            }
+            for (const std::string& digest : FileDigests(before)) {
+                EXPECT_EQ(FileDigests(afterKill).count(digest), 1u)
+                    << what << ": a file of the user's is nowhere";
+            }
+            EXPECT_TRUE(repaired == JournalRolledBack || repaired == JournalNoneFound) << what;
+            EXPECT_EQ(DescribeDifference(before, SnapshotArea()), "") << what;
+            if (at % 5 == 0 && overwrite) {
+                // And the next run after that gives the archive's tree.
+                CoreRunSettings next = RunSettings(true);
+                next.keepJournal = true;
+                EXPECT_EQ(RunLikeTheProgram(next).status, StatusOk) << what;
+                EXPECT_EQ(DescribeDifference(ExtractedOver(before), SnapshotArea()), "") << what;
+            }
+        }
+        EXPECT_GT(kills, 10) << "the kills did not spread over the run";
+    }
+}
+
+// A run that cannot keep a journal writes nothing; one that can keeps it only while it runs.
+TEST_F(KilledRunTest, TheJournalLivesOnlyWhileTheRunDoes) {
+    WriteArchive(MakeArchive(ArchiveShape::Small));
+    PrepareOutput(OutputStart::UsersFilesReplaced);
+    const TreeSnapshot before = SnapshotArea();
+    CoreRunSettings settings = RunSettings(true);
+    settings.keepJournal = true;
+    bool journalSeen = false;
+    settings.interrupt = [&](const StatusEvent&, int) {
+        journalSeen = journalSeen || PlatformFileSystem.pathExists(
+                                         &PlatformFileSystem, Output(JournalFileName).c_str());
+        return 0;
+    };
+    EXPECT_EQ(RunLikeTheProgram(settings).status, StatusOk);
+    EXPECT_TRUE(journalSeen);
+    EXPECT_EQ(DescribeDifference(ExtractedOver(before), SnapshotArea()), "");
+}
+
+}  // namespace
