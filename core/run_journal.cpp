@@ -13,8 +13,8 @@ namespace {
 
 const uint8_t Magic[8] = {'Z', 'E', 'M', 'q', 'r', 'a', 'J', 0};
 constexpr std::size_t HeaderSize = 16;
-// A record with two names of a whole path each, with their lengths, kind and check.
-constexpr std::size_t LargestRecord = 1 + 2 * (2 + PathBufferSize) + 2;
+// A record with two names of a whole path each, with their zeros, kind and check.
+constexpr std::size_t LargestRecord = 1 + 2 * PathBufferSize + 2;
 // Record offsets below this bit; the bit marks an 'A' whose copy the run hid.
 constexpr uint32_t HiddenBit = 0x80000000u;
 
@@ -52,6 +52,14 @@ bool Append(RunJournal* journal, const uint8_t* bytes, std::size_t count, bool f
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// The first `length` bytes of a and b are the same (neither may end before).
+bool SameStart(const char* a, const char* b, std::size_t length) {
+    for (std::size_t at = 0; at < length; ++at) {
+        if (a[at] != b[at]) return false;
+    }
+    return true;
+}
+
 bool JournalPath(const char* outputDirectory, char (&path)[PathBufferSize]) {
     const std::size_t length = std::strlen(outputDirectory);
     if (length + sizeof JournalFileName > PathBufferSize) return false;
@@ -60,12 +68,12 @@ bool JournalPath(const char* outputDirectory, char (&path)[PathBufferSize]) {
     return true;
 }
 
-// One record as read: its kind and names, within the journal's bytes.
+// One record as read: its kind and names (each ending with its zero), within the journal's
+// bytes.
 struct ReadRecord {
     uint8_t kind;
     bool fullPaths;
-    const uint8_t* names[2];
-    std::size_t lengths[2];
+    const char* names[2];
 };
 
 // The record at `at`; its size, or 0 when it is damaged or cut short.
@@ -78,20 +86,16 @@ std::size_t ParseRecord(const uint8_t* data, std::size_t size, std::size_t at, R
     record->fullPaths = (kind & JournalFullPaths) != 0;
     std::size_t end = at + 1;
     for (int i = 0; i < names; ++i) {
-        if (size - end < 2) return 0;
-        const std::size_t length = data[end] | static_cast<std::size_t>(data[end + 1]) << 8;
-        end += 2;
-        if (length == 0 || length >= PathBufferSize || size - end < length ||
-            std::memchr(data + end, 0, length) != nullptr) {
-            return 0;
-        }
-        record->names[i] = data + end;
-        record->lengths[i] = length;
-        end += length;
+        const void* zero = std::memchr(data + end, 0, size - end);
+        if (zero == nullptr) return 0;
+        const std::size_t length = static_cast<std::size_t>(static_cast<const uint8_t*>(zero) - data) - end;
+        if (length == 0 || length >= PathBufferSize) return 0;
+        record->names[i] = reinterpret_cast<const char*>(data + end);
+        end += length + 1;
     }
-    if (size - end < 2) return 0;
-    const uint16_t check = static_cast<uint16_t>(data[end] | data[end + 1] << 8);
-    if (check != Fletcher16(data + at, end - at)) return 0;
+    if (size - end < 2 || (data[end] | data[end + 1] << 8) != Fletcher16(data + at, end - at)) {
+        return 0;
+    }
     return end + 2 - at;
 }
 
@@ -165,38 +169,41 @@ void RecordAt(const EarlierRun& run, std::size_t index, ReadRecord* record) {
 bool PathOf(const ReadRecord& record, int which, const char* folder,
             char (&path)[PathBufferSize]) {
     const std::size_t folderLength = record.fullPaths ? 0 : std::strlen(folder);
-    const std::size_t length = record.lengths[which];
+    const std::size_t length = std::strlen(record.names[which]);
     if (folderLength + length >= PathBufferSize) return false;
     std::memcpy(path, folder, folderLength);
-    std::memcpy(path + folderLength, record.names[which], length);
-    path[folderLength + length] = '\0';
+    std::memcpy(path + folderLength, record.names[which], length + 1);
     return record.fullPaths || !LeavesOutputDirectory(path + folderLength);
 }
 
 bool SameFirstName(const ReadRecord& a, const ReadRecord& b) {
-    return a.fullPaths == b.fullPaths && a.lengths[0] == b.lengths[0] &&
-           std::memcmp(a.names[0], b.names[0], a.lengths[0]) == 0;
-}
-
-void PutBack(const FileSystem* fs, const char* copy, const char* path, bool hidden) {
-    if (!fs->pathExists(fs, copy) || fs->pathExists(fs, path)) return;
-    if (fs->renameFile(fs, copy, path) && hidden && fs->setHidden != nullptr) {
-        fs->setHidden(fs, path, false);
-    }
+    return a.fullPaths == b.fullPaths && std::strcmp(a.names[0], b.names[0]) == 0;
 }
 
 // Newest first, as a rollback of the run itself: what it made goes, the user's files come back.
-// Each step looks before it acts, so that doing it again changes nothing.
-void RollBack(const FileSystem* fs, const EarlierRun& run, const char* folder) {
+// Each step looks before it acts, so that doing it again changes nothing. A run that had
+// succeeded is completed instead: each copy of a replaced file goes once the new file is on the
+// disk.
+void Settle(const FileSystem* fs, const EarlierRun& run, const char* folder) {
     char path[PathBufferSize];
     char copy[PathBufferSize];
     for (std::size_t i = run.count; i-- > 0;) {
         ReadRecord record;
         RecordAt(run, i, &record);
         if (!PathOf(record, 0, folder, path)) continue;
-        if (record.kind == RecordFolder) {
+        const bool hidden = (run.records[i] & HiddenBit) != 0;
+        if (record.kind == RecordAside) {
+            if (!PathOf(record, 1, folder, copy) || !fs->pathExists(fs, copy)) continue;
+            if (!fs->pathExists(fs, path)) {
+                if (fs->renameFile(fs, copy, path) && hidden) fs->setHidden(fs, path, false);
+            } else if (run.succeeded && fs->flushFile(fs, path)) {
+                fs->deleteFile(fs, copy);
+            }
+        } else if (run.succeeded) {
+            continue;
+        } else if (record.kind == RecordFolder) {
             if (!record.fullPaths) fs->removeDirectory(fs, path);
-        } else if (record.kind == RecordFile) {
+        } else {
             ReadRecord before;
             if (i > 0) RecordAt(run, i - 1, &before);
             if (i > 0 && before.kind == RecordAside && SameFirstName(before, record)) {
@@ -206,32 +213,7 @@ void RollBack(const FileSystem* fs, const EarlierRun& run, const char* folder) {
             } else if (record.fullPaths) {
                 continue;  // outside the folder only a replaced file's place is taken back
             }
-            if (fs->deleteFile(fs, path) && fs->deleteZoneMark != nullptr) {
-                fs->deleteZoneMark(fs, path);
-            }
-        } else if (PathOf(record, 1, folder, copy)) {
-            PutBack(fs, copy, path, (run.records[i] & HiddenBit) != 0);
-        }
-    }
-    SecureWipe(path, sizeof path);
-    SecureWipe(copy, sizeof copy);
-}
-
-// The run had succeeded: each copy of a replaced file goes once the new file is on the disk.
-void Complete(const FileSystem* fs, const EarlierRun& run, const char* folder) {
-    char path[PathBufferSize];
-    char copy[PathBufferSize];
-    for (std::size_t i = 0; i < run.count; ++i) {
-        ReadRecord record;
-        RecordAt(run, i, &record);
-        if (record.kind != RecordAside || !PathOf(record, 0, folder, path) ||
-            !PathOf(record, 1, folder, copy) || !fs->pathExists(fs, copy)) {
-            continue;
-        }
-        if (!fs->pathExists(fs, path)) {
-            PutBack(fs, copy, path, (run.records[i] & HiddenBit) != 0);
-        } else if (fs->flushFile == nullptr || fs->flushFile(fs, path)) {
-            fs->deleteFile(fs, copy);
+            if (fs->deleteFile(fs, path)) fs->deleteZoneMark(fs, path);
         }
     }
     SecureWipe(path, sizeof path);
@@ -239,14 +221,14 @@ void Complete(const FileSystem* fs, const EarlierRun& run, const char* folder) {
 }
 
 // Settles the journal just opened; the outcome says what it was.
-JournalOutcome Settle(const FileSystem* fs, JournalFile* file, const char* folder,
-                      uint32_t codePage, uint32_t* journalCodePage) {
+JournalOutcome SettleJournal(const FileSystem* fs, JournalFile* file, const char* folder,
+                             uint32_t codePage, uint32_t* journalCodePage) {
     EarlierRun run = {};
     JournalOutcome outcome = JournalCannotWrite;
     bool remove = false;
     if (ReadWhole(fs, file, &run)) {
         const std::size_t compared = run.size < sizeof Magic ? run.size : sizeof Magic;
-        if (std::memcmp(run.data, Magic, compared) != 0) {
+        if (!SameStart(reinterpret_cast<const char*>(run.data), reinterpret_cast<const char*>(Magic), compared)) {
             outcome = JournalNotOurs;
         } else if (run.size < HeaderSize) {
             // Killed before its header was whole: nothing was changed yet.
@@ -260,12 +242,9 @@ JournalOutcome Settle(const FileSystem* fs, JournalFile* file, const char* folde
             remove = true;
             if (run.ended || run.count == 0) {
                 outcome = JournalNoneFound;
-            } else if (run.succeeded) {
-                Complete(fs, run, folder);
-                outcome = JournalCompleted;
             } else {
-                RollBack(fs, run, folder);
-                outcome = JournalRolledBack;
+                Settle(fs, run, folder);
+                outcome = run.succeeded ? JournalCompleted : JournalRolledBack;
             }
         }
     }
@@ -303,7 +282,7 @@ JournalOutcome RepairRunJournal(const FileSystem* fileSystem, const char* output
     JournalOpening opening = JournalFailed;
     JournalFile* file = fileSystem->openJournal(fileSystem, path, false, &opening);
     if (file == nullptr) return FromOpening(opening);
-    return Settle(fileSystem, file, outputDirectory, codePage, journalCodePage);
+    return SettleJournal(fileSystem, file, outputDirectory, codePage, journalCodePage);
 }
 
 JournalOutcome BeginRunJournal(RunJournal* journal, const FileSystem* fileSystem,
@@ -349,18 +328,16 @@ bool JournalStep(RunJournal* journal, JournalRecordKind kind, const char* path,
     const int count = copyPath != nullptr ? 2 : 1;
     bool below = true;
     for (int i = 0; i < count; ++i) {
-        below = below && std::strncmp(names[i], journal->folder, journal->folderLength) == 0 &&
+        below = below && SameStart(names[i], journal->folder, journal->folderLength) &&
                 names[i][journal->folderLength] != '\0';
     }
     uint8_t record[LargestRecord];
     std::size_t size = 0;
-    record[size++] = below ? kind : static_cast<uint8_t>(kind | JournalFullPaths);
+    record[size++] = static_cast<uint8_t>(below ? kind : kind | JournalFullPaths);
     for (int i = 0; i < count; ++i) {
         const char* name = below ? names[i] + journal->folderLength : names[i];
-        const std::size_t length = std::strlen(name);
-        if (length >= PathBufferSize) return false;
-        record[size++] = static_cast<uint8_t>(length);
-        record[size++] = static_cast<uint8_t>(length >> 8);
+        const std::size_t length = std::strlen(name) + 1;
+        if (length > PathBufferSize) return false;
         std::memcpy(record + size, name, length);
         size += length;
     }

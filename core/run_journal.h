@@ -15,7 +15,7 @@
 //   Records, back to back from the header to the end of the file:
 //     kind     1 byte, one of JournalRecordKind; with JournalFullPaths set the names are full
 //              paths, else names below the output folder (a renamed folder is still repaired)
-//     names    as the kind says, each a 16-bit length and that many bytes, no zero among them
+//     names    as many as the kind says, each its bytes (1 to 259, no zero) and a zero byte
 //     check    16 bits: Fletcher-16 of the record's bytes before it
 //   Reading stops at the first record that does not check or does not end before the file:
 //   a journal cut short or damaged counts as far as it can be read.

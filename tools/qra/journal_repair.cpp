@@ -29,8 +29,8 @@ JournalOutcome RepairInCodePage(uint32_t codePage, const std::string& systemFold
                                 FileSystem* confined, uint32_t* found) {
     std::string folder = systemFolder;
     const FileSystem* fileSystem = confined;
-    CodePageDisk disk;
 #ifndef _WIN32
+    CodePageDisk disk;
     if (codePage != 0) {
         if (!Utf8ToCodePage(systemFolder, codePage, &folder)) return JournalNotOurs;
         fileSystem = CodePageFileSystem(codePage, confined, &disk);
