@@ -179,3 +179,79 @@ TEST_F(KilledRunTest, TheJournalLivesOnlyWhileTheRunDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+class JournalOwnershipTest : public FaultFixture {};
+
+// Two runs into one folder cannot both own the journal: the second is refused while the first
+// holds it, and may begin once the first has ended.
+TEST_F(JournalOwnershipTest, ASecondRunIsRefusedWhileTheFirstHoldsTheJournal) {
+    PrepareOutput(OutputStart::UsersFilesReplaced);
+    const std::string folder = RunSettings(false).outputDirectory;
+    uint32_t codePage = 0;
+    RunJournal first, second;
+    ASSERT_EQ(BeginRunJournal(&first, &PlatformFileSystem, folder.c_str(), 0, &codePage),
+              JournalNoneFound);
+    ASSERT_NE(first.file, nullptr);
+    EXPECT_EQ(BeginRunJournal(&second, &PlatformFileSystem, folder.c_str(), 0, &codePage),
+              JournalInUse);
+    EXPECT_EQ(second.file, nullptr);
+    EXPECT_EQ(RepairRunJournal(&PlatformFileSystem, folder.c_str(), 0, &codePage), JournalInUse);
+    EndRunJournal(&first);
+    EXPECT_FALSE(PlatformFileSystem.pathExists(&PlatformFileSystem, Output(JournalFileName).c_str()));
+    EXPECT_EQ(BeginRunJournal(&second, &PlatformFileSystem, folder.c_str(), 0, &codePage),
+              JournalNoneFound);
+    EndRunJournal(&second);
+}
+
+// What is at the journal's name and is none of its journals is left as it is.
+TEST_F(JournalOwnershipTest, AFileOrFolderOfItsNameThatIsNoJournalIsLeftAlone) {
+    const std::string folder = RunSettings(false).outputDirectory;
+    const std::string journalPath = Output(JournalFileName);
+    for (const bool isFolder : {false, true}) {
+        PrepareOutput(OutputStart::UsersFilesReplaced);
+        if (isFolder) {
+            MakeDirectory(journalPath);
+        } else {
+            WriteFileBytes(journalPath, ToBytes("the user's own notes"));
+        }
+        const TreeSnapshot before = SnapshotArea();
+        uint32_t codePage = 0;
+        RunJournal journal;
+        EXPECT_EQ(BeginRunJournal(&journal, &PlatformFileSystem, folder.c_str(), 0, &codePage),
+                  JournalNotOurs)
+            << (isFolder ? "folder" : "file");
+        EXPECT_EQ(journal.file, nullptr);
+        EXPECT_EQ(DescribeDifference(before, SnapshotArea()), "");
+    }
+}
+
+// A journal cut short is settled as far as it reads: a record cut in half counts for nothing,
+// the whole ones before it do.
+TEST_F(JournalOwnershipTest, AJournalCutShortIsRolledBackAsFarAsItReads) {
+    PrepareOutput(OutputStart::Empty);
+    const std::string folder = RunSettings(false).outputDirectory;
+    const std::string made = Output("made.txt");
+    const std::string half = Output("half.txt");
+    uint32_t codePage = 0;
+    RunJournal journal;
+    ASSERT_EQ(BeginRunJournal(&journal, &PlatformFileSystem, folder.c_str(), 0, &codePage),
+              JournalNoneFound);
+    ASSERT_TRUE(JournalStep(&journal, RecordFile, made.c_str()));
+    WriteFileBytes(made, ToBytes("made by the run"));
+    ASSERT_TRUE(JournalStep(&journal, RecordFile, half.c_str()));
+    WriteFileBytes(half, ToBytes("its record is cut"));
+    // Killed: the journal is let go, not removed; then its last record loses a byte.
+    PlatformFileSystem.closeJournal(&PlatformFileSystem, journal.file, false);
+    Bytes bytes = ReadFileBytes(Output(JournalFileName));
+    bytes.pop_back();
+    WriteFileBytes(Output(JournalFileName), bytes);
+    EXPECT_EQ(RepairRunJournal(&PlatformFileSystem, folder.c_str(), 0, &codePage),
+              JournalRolledBack);
+    EXPECT_FALSE(PlatformFileSystem.pathExists(&PlatformFileSystem, made.c_str()));
+    EXPECT_TRUE(PlatformFileSystem.pathExists(&PlatformFileSystem, half.c_str()));
+    EXPECT_FALSE(PlatformFileSystem.pathExists(&PlatformFileSystem, Output(JournalFileName).c_str()));
+}
+
+}  // namespace
