@@ -107,8 +107,7 @@ Status RecordCreatedItem(CreatedItemList* list, const char* path, bool isDirecto
 Status MoveAsideExistingFile(CreatedItemList* list, const char* path,
                              const FileSystem* fileSystem) {
     char aside[PathBufferSize];
-    if (NamesJournal(path) ||
-        !MoveToFreeNameBeside(path, fileSystem, list->journal, aside)) {
+    if (NamesJournal(path) || !MoveToFreeNameBeside(path, fileSystem, list->journal, aside)) {
         return ErrorCannotCreateFile;
     }
     // Hidden while it waits; one hidden already stays so (its own attribute, put back with it).

@@ -64,7 +64,7 @@ bool NameAsSeenPosix(const FileSystem*, const char* name, char* text, std::size_
 }
 
 JournalFile* OpenJournalPosix(const FileSystem*, const char* path, bool createNew,
-                             JournalOpening* outcome) {
+                              JournalOpening* outcome) {
     char native[NativePathSize];
     *outcome = JournalFailed;
     return ToNativePath(path, native) ? OpenJournalAt(AT_FDCWD, native, createNew, outcome)

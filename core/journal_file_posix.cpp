@@ -62,8 +62,8 @@ JournalFile* OpenJournalAt(int folder, const char* name, bool createNew, Journal
     *outcome = JournalFailed;
     if (journal->folder >= 0) {
         // Non-blocking: a FIFO put there must not hang the run.
-        const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK |
-                          (createNew ? O_CREAT | O_EXCL : 0);
+        const int flags =
+            O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (createNew ? O_CREAT | O_EXCL : 0);
         journal->descriptor = openat(journal->folder, journal->name.c_str(), flags, 0600);
         if (journal->descriptor < 0) *outcome = OpeningOf(errno, createNew);
     }

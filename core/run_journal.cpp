@@ -88,7 +88,8 @@ std::size_t ParseRecord(const uint8_t* data, std::size_t size, std::size_t at, R
     for (int i = 0; i < names; ++i) {
         const void* zero = std::memchr(data + end, 0, size - end);
         if (zero == nullptr) return 0;
-        const std::size_t length = static_cast<std::size_t>(static_cast<const uint8_t*>(zero) - data) - end;
+        const std::size_t length =
+            static_cast<std::size_t>(static_cast<const uint8_t*>(zero) - data) - end;
         if (length == 0 || length >= PathBufferSize) return 0;
         record->names[i] = reinterpret_cast<const char*>(data + end);
         end += length + 1;
@@ -166,8 +167,7 @@ void RecordAt(const EarlierRun& run, std::size_t index, ReadRecord* record) {
 }
 
 // Name `which` of the record as a path: below the output folder (never leaving it), or full.
-bool PathOf(const ReadRecord& record, int which, const char* folder,
-            char (&path)[PathBufferSize]) {
+bool PathOf(const ReadRecord& record, int which, const char* folder, char (&path)[PathBufferSize]) {
     const std::size_t folderLength = record.fullPaths ? 0 : std::strlen(folder);
     const std::size_t length = std::strlen(record.names[which]);
     if (folderLength + length >= PathBufferSize) return false;
@@ -228,7 +228,8 @@ JournalOutcome SettleJournal(const FileSystem* fs, JournalFile* file, const char
     bool remove = false;
     if (ReadWhole(fs, file, &run)) {
         const std::size_t compared = run.size < sizeof Magic ? run.size : sizeof Magic;
-        if (!SameStart(reinterpret_cast<const char*>(run.data), reinterpret_cast<const char*>(Magic), compared)) {
+        if (!SameStart(reinterpret_cast<const char*>(run.data),
+                       reinterpret_cast<const char*>(Magic), compared)) {
             outcome = JournalNotOurs;
         } else if (run.size < HeaderSize) {
             // Killed before its header was whole: nothing was changed yet.

@@ -8,8 +8,9 @@ const char RolledBackText[] =
     "An earlier extraction into this folder was interrupted; its files were removed and your "
     "files put back.";
 const char InUseText[] = "Another extraction into this folder is going on.";
-const char NotOursText[] = "The file ~ZEMqra.jnl in this folder is not this program's; it was "
-                           "left alone, and nothing was extracted.";
+const char NotOursText[] =
+    "The file ~ZEMqra.jnl in this folder is not this program's; it was "
+    "left alone, and nothing was extracted.";
 const char CannotWriteText[] = "The folder cannot be written to.";
 
 }  // namespace

@@ -259,10 +259,9 @@ JournalFile* OpenJournalWin32(const FileSystem* self, const char* path, bool cre
         return nullptr;
     }
     lstrcpynA(journal->path, path, PathBufferSize);
-    journal->handle =
-        CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                    createNew ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_HIDDEN | NoLinkFlag(),
-                    nullptr);
+    journal->handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  createNew ? CREATE_NEW : OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_HIDDEN | NoLinkFlag(), nullptr);
     const DWORD reason = GetLastError();
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES &&

@@ -64,8 +64,8 @@ CoreRunRecord RunLikeTheProgram(const CoreRunSettings& settings) {
     RunJournal journal = {};
     if (settings.keepJournal) {
         uint32_t codePage = 0;
-        const JournalOutcome begun = BeginRunJournal(&journal, settings.fileSystem,
-                                                     settings.outputDirectory.c_str(), 0, &codePage);
+        const JournalOutcome begun = BeginRunJournal(
+            &journal, settings.fileSystem, settings.outputDirectory.c_str(), 0, &codePage);
         if (journal.file == nullptr) {
             ReleaseKeySchedule(key);
             run.status = ErrorCannotCreateFile;

@@ -120,12 +120,13 @@ TEST_F(KilledRunTest, KilledAtEveryCallTheNextRunPutsTheFolderBack) {
             const bool killed = TheDeath.calls > at;
             TheDeath = Death{};
             const std::string what = "killed at call " + std::to_string(at) +
-                                     (overwrite ? ", replacing" : ", keeping") + " the user's files";
+                                     (overwrite ? ", replacing" : ", keeping") +
+                                     " the user's files";
             if (!killed) {
                 // Outlived the run: what an uninterrupted run leaves, and no journal.
-                EXPECT_EQ(DescribeDifference(overwrite ? ExtractedOver(before) : before,
-                                             SnapshotArea()),
-                          "")
+                EXPECT_EQ(
+                    DescribeDifference(overwrite ? ExtractedOver(before) : before, SnapshotArea()),
+                    "")
                     << what;
                 break;
             }
@@ -138,7 +139,8 @@ TEST_F(KilledRunTest, KilledAtEveryCallTheNextRunPutsTheFolderBack) {
             // settled journal): finished, as an uninterrupted run leaves it.
             const TreeSnapshot finished = overwrite ? ExtractedOver(before) : before;
             if (repaired == JournalCompleted ||
-                (repaired == JournalNoneFound && DescribeDifference(finished, SnapshotArea()).empty())) {
+                (repaired == JournalNoneFound &&
+                 DescribeDifference(finished, SnapshotArea()).empty())) {
                 EXPECT_EQ(DescribeDifference(finished, SnapshotArea()), "") << what;
                 continue;
             }
@@ -169,8 +171,8 @@ TEST_F(KilledRunTest, TheJournalLivesOnlyWhileTheRunDoes) {
     settings.keepJournal = true;
     bool journalSeen = false;
     settings.interrupt = [&](const StatusEvent&, int) {
-        journalSeen = journalSeen || PlatformFileSystem.pathExists(
-                                         &PlatformFileSystem, Output(JournalFileName).c_str());
+        journalSeen = journalSeen || PlatformFileSystem.pathExists(&PlatformFileSystem,
+                                                                   Output(JournalFileName).c_str());
         return 0;
     };
     EXPECT_EQ(RunLikeTheProgram(settings).status, StatusOk);
@@ -199,7 +201,8 @@ TEST_F(JournalOwnershipTest, ASecondRunIsRefusedWhileTheFirstHoldsTheJournal) {
     EXPECT_EQ(second.file, nullptr);
     EXPECT_EQ(RepairRunJournal(&PlatformFileSystem, folder.c_str(), 0, &codePage), JournalInUse);
     EndRunJournal(&first);
-    EXPECT_FALSE(PlatformFileSystem.pathExists(&PlatformFileSystem, Output(JournalFileName).c_str()));
+    EXPECT_FALSE(
+        PlatformFileSystem.pathExists(&PlatformFileSystem, Output(JournalFileName).c_str()));
     EXPECT_EQ(BeginRunJournal(&second, &PlatformFileSystem, folder.c_str(), 0, &codePage),
               JournalNoneFound);
     EndRunJournal(&second);
@@ -251,7 +254,8 @@ TEST_F(JournalOwnershipTest, AJournalCutShortIsRolledBackAsFarAsItReads) {
               JournalRolledBack);
     EXPECT_FALSE(PlatformFileSystem.pathExists(&PlatformFileSystem, made.c_str()));
     EXPECT_TRUE(PlatformFileSystem.pathExists(&PlatformFileSystem, half.c_str()));
-    EXPECT_FALSE(PlatformFileSystem.pathExists(&PlatformFileSystem, Output(JournalFileName).c_str()));
+    EXPECT_FALSE(
+        PlatformFileSystem.pathExists(&PlatformFileSystem, Output(JournalFileName).c_str()));
 }
 
 }  // namespace

@@ -60,14 +60,14 @@ bool Report(JournalOutcome outcome, const std::string& systemFolder, bool recove
                          "ended; its files are complete now.\n");
             return true;
         case JournalInUse:
-            std::fprintf(stderr,
-                         "qra: another run is extracting into '%s' (it holds '%s'); %s\n",
+            std::fprintf(stderr, "qra: another run is extracting into '%s' (it holds '%s'); %s\n",
                          EscapedForTerminal(systemFolder).c_str(),
                          JournalShown(systemFolder).c_str(), nothing);
             return false;
         case JournalNotOurs:
         case JournalOtherCodePage:
-            std::fprintf(stderr, "qra: '%s' is no journal this qra can read; it was left alone and %s\n",
+            std::fprintf(stderr,
+                         "qra: '%s' is no journal this qra can read; it was left alone and %s\n",
                          JournalShown(systemFolder).c_str(), nothing);
             return false;
         default:
