@@ -70,14 +70,19 @@ for k in range(rounds):
     run.send_signal(signal.SIGKILL); run.wait(); landed += 1
     moment = "kill %d (overwrite %s, after %.0f ms)" % (k, overwrite, 1000 * length * (k + 0.5) / rounds)
     missing = mine_bytes - digests("out")
-    if missing:
-        fault(moment + ": %d of the user's files are nowhere in the folder" % len(missing))
     # The next run puts the folder back first: recover, or an extract that then stops at the
     # first existing file (without --overwrite).
     repair = [qra, "recover", "out"] if k % 2 == 0 else extract
     repaired = subprocess.run(repair, capture_output=True, text=True)
-    journal_left = "interrupted" in repaired.stderr
-    if snapshot("out") != mine_tree:
+    after = snapshot("out")
+    if overwrite and ("complete now" in repaired.stderr or after == reference_tree):
+        # Killed once it had succeeded, as it let the replaced files go: it is finished.
+        if after != reference_tree:
+            fault(moment + ": a run killed after success is not completed")
+        continue
+    if missing:
+        fault(moment + ": %d of the user's files are nowhere in the folder" % len(missing))
+    if after != mine_tree:
         fault(moment + ": after %s the folder is not as before:\n%s" % (repair[1], repaired.stderr))
         continue
     if k % 3 == 0:
@@ -181,7 +186,9 @@ done
 # A successful --overwrite run puts each replacing file on the disk before the user's copy goes.
 if command -v strace > /dev/null; then
   rm -rf out && cp -a mine out
-  strace -f -y -o trace.txt -e trace=fsync,fdatasync,renameat,renameat2,unlinkat \
+  # (A leak check cannot run under a tracer: the sanitizer build's is left out here.)
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    strace -f -y -o trace.txt -e trace=fsync,fdatasync,renameat,renameat2,unlinkat \
     "$qra" extract -q -C out --overwrite --passphrase-file pass a.qra.exe
   check "traced: the run succeeded" test $? = 0
   python3 - > order.txt <<'PY'
