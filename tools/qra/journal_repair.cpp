@@ -109,9 +109,13 @@ int RunRecover(const Options& options) {
     const char last = folder.empty() ? '\0' : folder.back();
     if (last != '/' && last != '\\') folder += '/';
     FileSystem* confined = OpenConfinedFileSystem(folder.c_str());
-    if (confined == nullptr || !confined->directoryExists(confined, folder.c_str())) {
+    if (confined == nullptr) {
         std::fprintf(stderr, "qra: cannot open the folder '%s': %s\n",
                      EscapedForTerminal(folder).c_str(), LastSystemReason().c_str());
+        return ExitFailure;
+    }
+    if (!confined->directoryExists(confined, folder.c_str())) {
+        std::fprintf(stderr, "qra: '%s' is no folder\n", EscapedForTerminal(folder).c_str());
         CloseConfinedFileSystem(confined);
         return ExitFailure;
     }
