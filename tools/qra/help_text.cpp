@@ -100,9 +100,10 @@ std::string UsageText() {
 std::string CommandHelp(Command command) {
     for (const CommandHelpEntry& entry : Commands) {
         if (entry.command != command) continue;
-        return std::string("usage: qra ") + entry.name + " " + entry.synopsis + "\n" +
-               entry.purpose + "\noptions:\n" + OptionLines(Bit(command)) + PassphraseNote +
-               ExitNote;
+        const std::string usage =
+            std::string("usage: qra ") + entry.name + " " + entry.synopsis + "\n" + entry.purpose;
+        if (command == Command::Recover) return usage + "\n";  // no options, no passphrase
+        return usage + "\noptions:\n" + OptionLines(Bit(command)) + PassphraseNote + ExitNote;
     }
     return UsageText();
 }
