@@ -162,6 +162,46 @@ TEST_F(KilledRunTest, KilledAtEveryCallTheNextRunPutsTheFolderBack) {
     }
 }
 
+// A repair killed half way is done again by the next run: every step of it looks before it
+// acts, so the user's file put back by the first is never taken for the run's by the second.
+TEST_F(KilledRunTest, ARepairKilledAtEveryCallIsDoneAgain) {
+    WriteArchive(MakeArchive(ArchiveShape::Medium));
+    const FileSystem dying = DiskThatDies();
+    long repairsKilled = 0;
+    for (long at = 5;; at += 6) {
+        bool runOutlived = false;
+        for (long repairAt = 0;; ++repairAt) {
+            PrepareOutput(OutputStart::UsersFilesReplaced);
+            const TreeSnapshot before = SnapshotArea();
+            CoreRunSettings settings = RunSettings(true);
+            settings.fileSystem = &dying;
+            settings.settleFileSystem = &dying;
+            settings.keepJournal = true;
+            TheDeath = Death{0, at};
+            RunLikeTheProgram(settings);
+            runOutlived = TheDeath.calls <= at;
+            if (runOutlived) break;
+            uint32_t codePage = 0;
+            TheDeath = Death{0, repairAt};
+            RepairRunJournal(&dying, settings.outputDirectory.c_str(), 0, &codePage);
+            const bool repairOutlived = TheDeath.calls <= repairAt;
+            TheDeath = Death{};
+            RepairRunJournal(&PlatformFileSystem, settings.outputDirectory.c_str(), 0, &codePage);
+            const std::string what = "run killed at call " + std::to_string(at) +
+                                     ", its repair at call " + std::to_string(repairAt);
+            const TreeSnapshot after = SnapshotArea();
+            EXPECT_TRUE(DescribeDifference(before, after).empty() ||
+                        DescribeDifference(ExtractedOver(before), after).empty())
+                << what << ":\n"
+                << DescribeDifference(before, after);
+            if (repairOutlived) break;
+            ++repairsKilled;
+        }
+        if (runOutlived) break;
+    }
+    EXPECT_GT(repairsKilled, 10);
+}
+
 // A run that cannot keep a journal writes nothing; one that can keeps it only while it runs.
 TEST_F(KilledRunTest, TheJournalLivesOnlyWhileTheRunDoes) {
     WriteArchive(MakeArchive(ArchiveShape::Small));

@@ -196,10 +196,16 @@ import re
 aside = {}      # the copy's path: the path of the file put in its place
 flushed = set()
 faults, pairs = [], 0
+journal_flushed = False  # since the last move aside
 for line in open("trace.txt"):
+    if re.search(r'fsync\(\d+<[^>]*~ZEMqra\.jnl>\)\s+= 0', line):
+        journal_flushed = True
     m = re.search(r'renameat2?\(\d+<([^>]*)>, "([^"]+)", \d+<([^>]*)>, "(~ZEMqra\d+\.tmp)"', line)
     if m:
         aside[m.group(3) + "/" + m.group(4)] = m.group(1) + "/" + m.group(2)
+        if not journal_flushed:
+            faults.append("%s moved aside before its record was on the disk" % m.group(2))
+        journal_flushed = False
     m = re.search(r'f(?:data)?sync\(\d+<([^>]*)>\)\s+= 0', line)
     if m:
         flushed.add(m.group(1))
@@ -214,7 +220,7 @@ for fault in faults:
     print("FAILED:", fault)
 PY
   check "traced: both replaced files' copies were deleted" grep -qx "pairs 2" order.txt
-  check "traced: each replacing file flushed before its copy went" bash -c "! grep -q FAILED order.txt"
+  check "traced: each move aside journaled on the disk first, each replacing file flushed before its copy went" bash -c "! grep -q FAILED order.txt"
   grep FAILED order.txt
 else
   echo "note: no strace; the order of flushes is not traced"
