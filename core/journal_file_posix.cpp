@@ -30,7 +30,8 @@ struct JournalFile {
 
 namespace {
 
-constexpr std::size_t FirstReserve = 256 * 1024;
+// Small, and doubled as it fills: the reserve never takes more of the disk than the records.
+constexpr std::size_t FirstReserve = 16 * 1024;
 
 // Maps the file with room for `count` more bytes; false when the room cannot be reserved.
 bool MakeRoom(JournalFile* journal, std::size_t count) {

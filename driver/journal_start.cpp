@@ -11,7 +11,6 @@ const char InUseText[] = "Another extraction into this folder is going on.";
 const char NotOursText[] =
     "The file ~ZEMqra.jnl in this folder is not this program's; it was "
     "left alone, and nothing was extracted.";
-const char CannotWriteText[] = "The folder cannot be written to.";
 
 }  // namespace
 
@@ -23,6 +22,9 @@ Status StartProgramJournal(HWND owner, RunJournal* journal, const FileSystem* fi
     switch (BeginRunJournal(journal, fileSystem, outputDirectory, 0, &codePage)) {
         case JournalNoneFound:
         case JournalCompleted:  // it had succeeded: nothing to tell
+        case JournalCannotWrite:
+            // A disk that takes no journal (full, read-only) takes no files either: the run
+            // meets that at its first one and says so as ever.
             return StatusOk;
         case JournalRolledBack:
             MessageBoxA(owner, RolledBackText, outputDirectory, ErrorBoxFlags);
@@ -30,12 +32,8 @@ Status StartProgramJournal(HWND owner, RunJournal* journal, const FileSystem* fi
         case JournalInUse:
             text = InUseText;
             break;
-        case JournalNotOurs:
-        case JournalOtherCodePage:
+        default:  // not ours, or another code page's
             text = NotOursText;
-            break;
-        default:
-            text = CannotWriteText;
             break;
     }
     MessageBoxA(owner, text, outputDirectory, ErrorBoxFlags);

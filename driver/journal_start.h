@@ -10,7 +10,7 @@
 #include "base/status_codes.h"
 #include "core/run_journal.h"
 
-// 0 when the run's journal is begun (the earlier run's settled first); ErrorUserAbort when the
-// run cannot go on, after its message.
+// 0 when the run may go on: its journal begun (the earlier run's settled first), or none where
+// none can be written; ErrorUserAbort when it cannot go on, after its message.
 Status StartProgramJournal(HWND owner, RunJournal* journal, const FileSystem* fileSystem,
                            const char* outputDirectory);

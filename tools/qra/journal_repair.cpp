@@ -101,6 +101,15 @@ bool BeginToolJournal(const Options& options, const std::string& systemFolder,
             if (begun != JournalNoneFound) outcome = begun;
         }
     }
+    if (outcome == JournalCannotWrite) {
+        // A disk that takes no journal (full, read-only) takes no files either: the run meets
+        // that at its first one and says why.
+        if (!options.quiet) {
+            std::fprintf(stderr, "qra: note: no journal can be kept in '%s' (%s)\n",
+                         EscapedForTerminal(systemFolder).c_str(), LastSystemReason().c_str());
+        }
+        return true;
+    }
     return Report(outcome, systemFolder, false) && journal->file != nullptr;
 }
 

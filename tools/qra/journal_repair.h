@@ -13,7 +13,8 @@
 // Begins the journal of a run into outputDirectory (in the archive's code page; systemFolder is
 // the same folder as the system names it), whose paths go through *codePageDisk in front of
 // `confined`. Says on stderr what was settled first; false, with the reason said, when the run
-// cannot keep a journal there (nothing is extracted then).
+// must not go on (another run holds the journal, a file of its name is none). Where no journal
+// can be written the run goes on without one, with a note.
 bool BeginToolJournal(const Options& options, const std::string& systemFolder,
                       const std::string& outputDirectory, FileSystem* confined,
                       CodePageDisk* codePageDisk, RunJournal* journal);
