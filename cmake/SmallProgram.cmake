@@ -7,7 +7,7 @@
 # lets the linker drop what nothing calls. The extraction's inner loops (base/, crypto/, core/:
 # block decryption, inflate's driver, the block reader, the writer) are optimised for speed at
 # -O2; what runs once per run or per item (SHA-1 hashes only the passphrase, CAST5's one-block
-# rounds only its check value), and the windows, dialogs and start-up, are optimised for size:
+# rounds only its check value; the journal writes once per item), and the windows, dialogs and start-up, are optimised for size:
 # their time goes to the system, not to their own code. The executables are stripped of their
 # symbols, and the unwind tables of the prebuilt zlib and the start-up code are dropped at the
 # link (discard-unwind-tables.ld). The runtime pieces they would otherwise pull in are replaced in
@@ -29,7 +29,7 @@ set(small_program_size_targets
 # The parts of crypto/ and core/ that run once per run or once per item, not once per block.
 set(small_program_crypto_size_sources cast5.cpp cipher_descriptor.cpp cpu_features.cpp sha1.cpp)
 set(small_program_core_size_sources archive_location.cpp created_items.cpp extraction_run.cpp
-    extraction_pipeline.cpp file_seek.cpp output_folder.cpp record_name.cpp)
+    extraction_pipeline.cpp file_seek.cpp output_folder.cpp record_name.cpp run_journal.cpp)
 
 foreach(target IN LISTS small_program_speed_targets small_program_size_targets)
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti

@@ -372,6 +372,27 @@ bool RenameFileConfined(const FileSystem* self, const char* from, const char* to
     return true;
 }
 
+// The journal is a file of the run's like the others: made or opened relative to its held
+// folder, never through a link.
+JournalFile* OpenJournalConfined(const FileSystem* self, const char* path, bool createNew,
+                                 JournalOpening* outcome) {
+    ConfinedDisk* disk = DiskOf(self);
+    const Located located = Locate(disk, path);
+    *outcome = JournalFailed;
+    if (!NamesItem(located, true)) return nullptr;
+    const int parent = ParentDescriptor(disk, located);
+    if (parent < 0) return nullptr;
+    return OpenJournalAt(parent, OwnName(located), createNew, outcome);
+}
+
+bool FlushFileConfined(const FileSystem* self, const char* path) {
+    ConfinedDisk* disk = DiskOf(self);
+    const Located located = Locate(disk, path);
+    if (!NamesItem(located, true)) return false;
+    const int parent = ParentDescriptor(disk, located);
+    return parent >= 0 && FlushFileAt(parent, OwnName(located));
+}
+
 bool NameAsSeenConfined(const FileSystem*, const char* name, char* text, std::size_t size) {
     return NameAsBytes(name, text, size);
 }
@@ -430,6 +451,13 @@ FileSystem* OpenConfinedFileSystem(const char* outputDirectory) {
         WriteNoZoneMark,
         DeleteNoZoneMark,
         disk,
+        OpenJournalConfined,
+        ReadJournalFile,
+        AppendJournalFile,
+        FlushJournalFile,
+        CloseJournalFile,
+        FlushFileConfined,
+        SetNoHidden,
     };
     disk->anchor = anchor;
     disk->anchorAbsolute = absolute;

@@ -32,7 +32,7 @@ char* CopyPath(const char* path) {
 // ".tmp". The rename itself fails on any name in use (a dangling link of the user's too), so a
 // name taken between a look and the move is passed over, never replaced. False when no name
 // fits below 260 characters or the file cannot be moved.
-bool MoveToFreeNameBeside(const char* path, const FileSystem* fileSystem,
+bool MoveToFreeNameBeside(const char* path, const FileSystem* fileSystem, RunJournal* journal,
                           char (&aside)[PathBufferSize]) {
     const char* end = path + std::strlen(path);
     const char* nameStart = end;
@@ -43,7 +43,9 @@ bool MoveToFreeNameBeside(const char* path, const FileSystem* fileSystem,
                                           static_cast<int>(folderLength), path, number);
         if (written < 0 || static_cast<std::size_t>(written) >= PathBufferSize) return false;
         if (fileSystem->pathExists(fileSystem, aside)) continue;
+        if (!JournalStep(journal, RecordAside, path, aside)) return false;
         if (fileSystem->renameFile(fileSystem, path, aside)) return true;
+        JournalMark(journal, RecordNotMade);
         // Taken meanwhile: the next number. Anything else is the move's own failure.
         if (!fileSystem->pathExists(fileSystem, aside)) return false;
     }
@@ -80,12 +82,23 @@ bool PushItem(CreatedItemList* list, const char* path, bool isDirectory, const c
     item->isDirectory = isDirectory;
     item->movedAsidePath = asideCopy;
     item->zoneMarked = false;
+    item->asideHidden = false;
     item->next = list->head;
     list->head = item;
     return true;
 }
 
+// Shows again a file whose copy the run hid.
+void ShowAgain(const FileSystem* fileSystem, const char* path, bool hidden) {
+    if (hidden) fileSystem->setHidden(fileSystem, path, false);
+}
+
 }  // namespace
+
+void AttachRunJournal(CreatedItemList* list, RunJournal* journal) {
+    list->journal = journal;
+    list->beforeJournal = list->head;
+}
 
 Status RecordCreatedItem(CreatedItemList* list, const char* path, bool isDirectory) {
     return PushItem(list, path, isDirectory, nullptr) ? StatusOk : ErrorOutOfMemory;
@@ -94,11 +107,18 @@ Status RecordCreatedItem(CreatedItemList* list, const char* path, bool isDirecto
 Status MoveAsideExistingFile(CreatedItemList* list, const char* path,
                              const FileSystem* fileSystem) {
     char aside[PathBufferSize];
-    if (!MoveToFreeNameBeside(path, fileSystem, aside)) return ErrorCannotCreateFile;
+    if (NamesJournal(path) || !MoveToFreeNameBeside(path, fileSystem, list->journal, aside)) {
+        return ErrorCannotCreateFile;
+    }
+    // Hidden while it waits; one hidden already stays so (its own attribute, put back with it).
+    const bool hidden =
+        fileSystem->setHidden != nullptr && fileSystem->setHidden(fileSystem, aside, true);
+    if (hidden) JournalMark(list->journal, RecordHidden);
     if (CreatedItem* earlier = MovedAgain(list, fileSystem)) {
         char* asideCopy = CopyPath(aside);
         if (asideCopy == nullptr) {
             fileSystem->renameFile(fileSystem, aside, path);
+            ShowAgain(fileSystem, path, hidden);
             return ErrorOutOfMemory;
         }
         FreePath(earlier->movedAsidePath);
@@ -107,19 +127,24 @@ Status MoveAsideExistingFile(CreatedItemList* list, const char* path,
     }
     if (!PushItem(list, path, false, aside)) {
         fileSystem->renameFile(fileSystem, aside, path);
+        ShowAgain(fileSystem, path, hidden);
         return ErrorOutOfMemory;
     }
+    list->head->asideHidden = hidden;
     return StatusOk;
 }
 
 void RollBackCreatedItems(CreatedItemList* list, const FileSystem* fileSystem) {
     while (list->head != nullptr) {
         CreatedItem* item = list->head;
+        if (item == list->beforeJournal) EndRunJournal(list->journal);
         list->head = item->next;
         if (item->movedAsidePath != nullptr) {
             // The file written in its place is newer, so it is gone already.
             fileSystem->deleteFile(fileSystem, item->path);
-            fileSystem->renameFile(fileSystem, item->movedAsidePath, item->path);
+            if (fileSystem->renameFile(fileSystem, item->movedAsidePath, item->path)) {
+                ShowAgain(fileSystem, item->path, item->asideHidden);
+            }
         } else if (item->isDirectory) {
             fileSystem->removeDirectory(fileSystem, item->path);
         } else {
@@ -130,9 +155,24 @@ void RollBackCreatedItems(CreatedItemList* list, const FileSystem* fileSystem) {
         }
         FreeItem(item);
     }
+    EndRunJournal(list->journal);
 }
 
 void DropCreatedItems(CreatedItemList* list, const FileSystem* fileSystem) {
+    // A copy goes only once the file in its place is on the disk: a power cut right after
+    // success then leaves one of them whole. Files that replaced nothing need no flush.
+    bool replaced = false;
+    for (CreatedItem* item = list->head; item != nullptr; item = item->next) {
+        if (item->movedAsidePath == nullptr) continue;
+        replaced = true;
+        if (fileSystem->flushFile == nullptr || fileSystem->flushFile(fileSystem, item->path)) {
+            continue;
+        }
+        ShowAgain(fileSystem, item->movedAsidePath, item->asideHidden);
+        FreePath(item->movedAsidePath);
+        item->movedAsidePath = nullptr;
+    }
+    JournalMark(list->journal, RecordSucceeded, replaced);
     while (list->head != nullptr) {
         CreatedItem* item = list->head;
         list->head = item->next;
@@ -140,6 +180,7 @@ void DropCreatedItems(CreatedItemList* list, const FileSystem* fileSystem) {
             fileSystem->deleteFile(fileSystem, item->movedAsidePath);
         FreeItem(item);
     }
+    EndRunJournal(list->journal);
 }
 
 void SettleCreatedItems(Status status, CreatedItemList* list, const FileSystem* fileSystem) {

@@ -9,7 +9,18 @@
 #include <cstddef>
 #include <cstdint>
 
-struct OutputFile;  // an open output file; only the table's own functions look inside
+struct OutputFile;   // an open output file; only the table's own functions look inside
+struct JournalFile;  // the run's open journal (core/run_journal.h); likewise
+
+// What openJournal found at the journal's path.
+enum JournalOpening : int {
+    JournalOpened,   // the journal is this process's until it is closed
+    JournalTaken,    // a new one was asked for and something is at the path
+    JournalMissing,  // an existing one was asked for and nothing is at the path
+    JournalBusy,     // another process holds it: a run that is still going on
+    JournalForeign,  // no plain file: a folder, a link, a device; nothing was opened
+    JournalFailed,   // the system refused (errno or the last error says why)
+};
 
 struct FileSystem {
     // Creates one directory (its parent must exist). True only when this call created it:
@@ -66,6 +77,35 @@ struct FileSystem {
     // What the table's functions need besides the path: the table behind it, a run's held
     // folders. Null for the platform's own table.
     void* context;
+
+    // The run's journal: one file of the output folder (core/run_journal.h). A table without
+    // these (null) keeps no journal.
+    //
+    // Opens the journal at path for reading and appending: made new (createNew; nothing that
+    // is there is opened or followed; hidden where files can be) or the one there (never
+    // through a link). It is held until it is closed so that no other process opens it, by a
+    // hold that ends with the process however it ends. Null, with *outcome saying why, when it
+    // cannot be.
+    JournalFile* (*openJournal)(const FileSystem* self, const char* path, bool createNew,
+                                JournalOpening* outcome);
+    // Reads up to capacity bytes on from the last read; 0 at the end or on failure.
+    std::size_t (*readJournal)(const FileSystem* self, JournalFile* journal, uint8_t* buffer,
+                               std::size_t capacity);
+    // Appends count bytes in one call to the system, buffered nowhere in the process: a process
+    // killed right after loses none of them. False when not all were written.
+    bool (*appendJournal)(const FileSystem* self, JournalFile* journal, const uint8_t* bytes,
+                          std::size_t count);
+    // Puts what was appended on the disk itself (fsync, FlushFileBuffers), the journal's entry
+    // in its folder too.
+    bool (*flushJournal)(const FileSystem* self, JournalFile* journal);
+    // Closes the journal; with `remove` it is deleted too (only the file this process opened).
+    void (*closeJournal)(const FileSystem* self, JournalFile* journal, bool remove);
+    // Puts the file at path on the disk itself, with its entry in its folder; false when it
+    // cannot be (the bytes may then be in memory only).
+    bool (*flushFile)(const FileSystem* self, const char* path);
+    // Sets (or clears) the hidden attribute of the file at path; true only when this changed
+    // it. Where files have no such attribute, false.
+    bool (*setHidden)(const FileSystem* self, const char* path, bool hidden);
 };
 
 // The table of the platform the program was built for: the ANSI Win32 calls on Windows,

@@ -63,6 +63,19 @@ bool NameAsSeenPosix(const FileSystem*, const char* name, char* text, std::size_
     return NameAsBytes(name, text, size);
 }
 
+JournalFile* OpenJournalPosix(const FileSystem*, const char* path, bool createNew,
+                              JournalOpening* outcome) {
+    char native[NativePathSize];
+    *outcome = JournalFailed;
+    return ToNativePath(path, native) ? OpenJournalAt(AT_FDCWD, native, createNew, outcome)
+                                      : nullptr;
+}
+
+bool FlushFilePosix(const FileSystem*, const char* path) {
+    char native[NativePathSize];
+    return ToNativePath(path, native) && FlushFileAt(AT_FDCWD, native);
+}
+
 }  // namespace
 
 // Device names are Windows' rule: here "aux.c" is a file.
@@ -82,4 +95,11 @@ const FileSystem PlatformFileSystem = {
     WriteNoZoneMark,
     DeleteNoZoneMark,
     nullptr,
+    OpenJournalPosix,
+    ReadJournalFile,
+    AppendJournalFile,
+    FlushJournalFile,
+    CloseJournalFile,
+    FlushFilePosix,
+    SetNoHidden,
 };

@@ -8,8 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct FileSystem;
-struct OutputFile;
+#include "core/file_system.h"
 
 // The writer keeps archive paths below 260 bytes; a caller that turns them into another
 // encoding first (the qra tool, code page to UTF-8) may make them longer, up to this.
@@ -38,3 +37,20 @@ bool NameAsBytes(const char* name, char* text, std::size_t size);
 std::size_t ReadNoZoneMark(const FileSystem*, const char*, uint8_t*, std::size_t);
 bool WriteNoZoneMark(const FileSystem*, const char*, const uint8_t*, std::size_t);
 bool DeleteNoZoneMark(const FileSystem*, const char*);
+
+// The run's journal on POSIX: `name` in `folder` (AT_FDCWD: a path from the current folder),
+// opened without following a link and held by an exclusive flock, which ends with the process.
+JournalFile* OpenJournalAt(int folder, const char* name, bool createNew, JournalOpening* outcome);
+std::size_t ReadJournalFile(const FileSystem*, JournalFile* journal, uint8_t* buffer,
+                            std::size_t capacity);
+bool AppendJournalFile(const FileSystem*, JournalFile* journal, const uint8_t* bytes,
+                       std::size_t count);
+bool FlushJournalFile(const FileSystem*, JournalFile* journal);
+// Removes only the file this journal is, wherever its folder has gone meanwhile.
+void CloseJournalFile(const FileSystem*, JournalFile* journal, bool remove);
+
+// fsync of `name` in `folder` (never through a link at its end) and of the folder.
+bool FlushFileAt(int folder, const char* name);
+
+// No hidden attribute on POSIX.
+bool SetNoHidden(const FileSystem*, const char*, bool);

@@ -49,6 +49,11 @@ Status AnnounceItem(ExtractionPipeline* pipeline, const char* path, bool separat
 
 void CreateDirectoryItem(ExtractionPipeline* pipeline, const char* path) {
     const FileSystem* fileSystem = pipeline->fileSystem;
+    RunJournal* journal = pipeline->createdItems->journal;
+    if (!JournalStep(journal, RecordFolder, path)) {
+        FailPipeline(pipeline, ErrorCannotCreateFile, path);
+        return;
+    }
     // A directory that was there before the run is not ours: rollback must leave it alone.
     if (fileSystem->createDirectory(fileSystem, path)) {
         const Status recorded = RecordCreatedItem(pipeline->createdItems, path, true);
@@ -57,11 +62,14 @@ void CreateDirectoryItem(ExtractionPipeline* pipeline, const char* path) {
             FailPipeline(pipeline, recorded, path);
             return;
         }
-    } else if (!fileSystem->directoryExists(fileSystem, path)) {
-        // Not made and no folder there (a full disk, no permission, a file of the user's in
-        // its place): an empty folder of the archive would be missing without a word.
-        FailPipeline(pipeline, ErrorCannotCreateFile, path);
-        return;
+    } else {
+        JournalMark(journal, RecordNotMade);  // a folder there already is none of the run's
+        if (!fileSystem->directoryExists(fileSystem, path)) {
+            // Not made and no folder there (a full disk, no permission, a file of the user's
+            // in its place): an empty folder of the archive would be missing without a word.
+            FailPipeline(pipeline, ErrorCannotCreateFile, path);
+            return;
+        }
     }
     pipeline->headerCount = 0;
 }
@@ -111,8 +119,14 @@ void CreateFileItem(ExtractionPipeline* pipeline, const char* path, bool nameRes
         FailPipeline(pipeline, ErrorCannotCreateFile, chosenPath);
         return;
     }
+    RunJournal* journal = pipeline->createdItems->journal;
+    if (!JournalStep(journal, RecordFile, chosenPath)) {
+        FailPipeline(pipeline, ErrorCannotCreateFile, chosenPath);
+        return;
+    }
     OutputFile* file = fileSystem->openFileForWriting(fileSystem, chosenPath);
     if (file == nullptr) {
+        JournalMark(journal, RecordNotMade);  // whatever is there is not the run's
         FailPipeline(pipeline, ErrorCannotCreateFile, chosenPath);
         return;
     }

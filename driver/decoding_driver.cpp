@@ -7,6 +7,7 @@
 #include "crypto/key_derivation.h"
 #include "dialog/passphrase_dialog.h"
 #include "driver/device_name_target.h"
+#include "driver/journal_start.h"
 #include "driver/locate_archive.h"
 #include "driver/name_collision.h"
 #include "driver/output_folder_failure.h"
@@ -124,9 +125,15 @@ Status RunDecode(HWND progressWindow, void* context) {
     char outputDirectory[OutputDirectorySize] = {};
     DefaultOutputDirectory(outputDirectory);
     Cast5Context* keySchedule = nullptr;
-    RunStart start = {{nullptr}, nullptr};
+    RunStart start = {{}, nullptr};
+    RunJournal journal;  // settled with the list, which points to it
     status = AskPassphrase(progressWindow, &trailer, &keySchedule, outputDirectory,
                            MakeFolderForOutput, &start);
+    if (status == StatusOk) {
+        // What an earlier run killed here left is put back before anything else.
+        status = StartProgramJournal(progressWindow, &journal, start.fileSystem, outputDirectory);
+        if (status == StatusOk) AttachRunJournal(&start.created, &journal);
+    }
     if (status == StatusOk) {
         // A decoder's own mark stands in for a data file that has none.
         char executable[PathBufferSize + 1] = {};

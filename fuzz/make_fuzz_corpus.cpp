@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/run_journal.h"
 #include "fuzz/fixed_archive_key.h"
 #include "fuzz/fuzz_inputs.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_directory.h"
 #include "writer/archive_writer.h"
 
@@ -246,6 +248,55 @@ void PathTextSeeds(const std::string& folder) {
     }
 }
 
+// Journals as the run writes them (its records after the header; the first byte 0 asks the
+// target for the header), naming the files the target puts in its output folder.
+void JournalSeeds(const std::string& folder) {
+    struct Step {
+        JournalRecordKind kind;
+        const char* name;
+        const char* copy;
+    };
+    const struct {
+        const char* seed;
+        std::vector<Step> steps;
+    } seeds[] = {
+        {"rolled-back",
+         {{RecordFolder, "d", nullptr},
+          {RecordFile, "d/b.txt", nullptr},
+          {RecordAside, "a.txt", "~ZEMqra0.tmp"},
+          {RecordHidden, nullptr, nullptr},
+          {RecordFile, "a.txt", nullptr}}},
+        {"succeeded",
+         {{RecordAside, "a.txt", "~ZEMqra0.tmp"},
+          {RecordFile, "a.txt", nullptr},
+          {RecordSucceeded, nullptr, nullptr}}},
+        {"not-made-and-ended",
+         {{RecordFile, "d/b.txt", nullptr},
+          {RecordNotMade, nullptr, nullptr},
+          {RecordEnded, nullptr, nullptr}}},
+    };
+    for (const auto& seed : seeds) {
+        const TempDirectory temp;
+        const std::string out = temp.path();
+        RunJournal journal;
+        uint32_t codePage = 0;
+        BeginRunJournal(&journal, &PlatformFileSystem, out.c_str(), 0, &codePage);
+        for (const Step& step : seed.steps) {
+            if (step.name == nullptr) {
+                JournalMark(&journal, step.kind);
+            } else {
+                JournalStep(&journal, step.kind, (out + step.name).c_str(),
+                            step.copy != nullptr ? (out + step.copy).c_str() : nullptr);
+            }
+        }
+        PlatformFileSystem.closeJournal(&PlatformFileSystem, journal.file, false);
+        FuzzBytes bytes = ReadFileBytes(out + JournalFileName);
+        bytes.erase(bytes.begin(), bytes.begin() + 16);
+        bytes.insert(bytes.begin(), 0);
+        Save(folder, "journal_repair_fuzzer", seed.seed, bytes);
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_fuzz_corpus FOLDER\n");
@@ -258,5 +309,6 @@ int main(int argc, char** argv) {
     ConversionSeeds(folder);
     SecureFieldSeeds(folder);
     PathTextSeeds(folder);
+    JournalSeeds(folder);
     return 0;
 }

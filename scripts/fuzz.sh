@@ -22,7 +22,7 @@ shift $((OPTIND - 1))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(archive_location_fuzzer payload_writer_fuzzer extraction_fuzzer utf16_to_utf8_fuzzer
-           secure_edit_text_fuzzer path_text_fuzzer)
+           secure_edit_text_fuzzer path_text_fuzzer journal_repair_fuzzer)
 fi
 
 for flavour in "${flavours[@]}"; do

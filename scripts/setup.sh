@@ -18,6 +18,8 @@ packages=(
   dpkg-dev man-db lintian
   # the formatting check (scripts/check-format.sh): one version, so every machine formats alike
   clang-format-14
+  # the order of a run's flushes and deletions, traced (tests/tools/qra_journal_test.sh)
+  strace
 )
 
 missing=()

@@ -2,6 +2,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/path_buffer_size.h"
@@ -210,6 +211,125 @@ bool DeleteZoneMarkWin32(const FileSystem*, const char* path) {
     return ZoneStreamName(path, stream) && DeleteFileA(stream) != FALSE;
 }
 
+// The journal's reads, writes and flushes are kernel32's own; the program imports none of them,
+// so they are looked up once, in the library every process has.
+using ReadFileFunction = BOOL(WINAPI*)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
+using WriteFileFunction = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+using FlushFileBuffersFunction = BOOL(WINAPI*)(HANDLE);
+
+struct KernelFileFunctions {
+    ReadFileFunction readFile;
+    WriteFileFunction writeFile;
+    FlushFileBuffersFunction flushFileBuffers;
+};
+
+const KernelFileFunctions& Kernel() {
+    static KernelFileFunctions functions;
+    if (functions.flushFileBuffers == nullptr) {
+        const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+        functions.readFile = reinterpret_cast<ReadFileFunction>(
+            reinterpret_cast<void*>(GetProcAddress(kernel, "ReadFile")));
+        functions.writeFile = reinterpret_cast<WriteFileFunction>(
+            reinterpret_cast<void*>(GetProcAddress(kernel, "WriteFile")));
+        functions.flushFileBuffers = reinterpret_cast<FlushFileBuffersFunction>(
+            reinterpret_cast<void*>(GetProcAddress(kernel, "FlushFileBuffers")));
+    }
+    return functions;
+}
+
+DWORD NoLinkFlag() { return IsWindowsNt() ? FILE_FLAG_OPEN_REPARSE_POINT : 0; }
+
+}  // namespace
+
+struct JournalFile {
+    HANDLE handle;
+    char path[PathBufferSize];
+};
+
+namespace {
+
+// Opened with no sharing at all: while this process lives no other opens it, and the system
+// lets it go however the process ends.
+JournalFile* OpenJournalWin32(const FileSystem* self, const char* path, bool createNew,
+                              JournalOpening* outcome) {
+    *outcome = JournalFailed;
+    JournalFile* journal = static_cast<JournalFile*>(std::calloc(1, sizeof(JournalFile)));
+    if (journal == nullptr || !ReadyToChange(self, path)) {
+        std::free(journal);
+        return nullptr;
+    }
+    lstrcpynA(journal->path, path, PathBufferSize);
+    journal->handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  createNew ? CREATE_NEW : OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_HIDDEN | NoLinkFlag(), nullptr);
+    const DWORD reason = GetLastError();
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        *outcome = JournalForeign;  // a link is opened itself, never what it leads to
+    } else if (journal->handle != INVALID_HANDLE_VALUE) {
+        *outcome = JournalOpened;
+        return journal;
+    } else if (reason == ERROR_SHARING_VIOLATION) {
+        *outcome = JournalBusy;
+    } else if (attributes == INVALID_FILE_ATTRIBUTES) {
+        *outcome = createNew ? JournalFailed : JournalMissing;
+    } else if (createNew) {
+        *outcome = JournalTaken;
+    }
+    if (journal->handle != INVALID_HANDLE_VALUE) CloseHandle(journal->handle);
+    std::free(journal);
+    return nullptr;
+}
+
+std::size_t ReadJournalWin32(const FileSystem*, JournalFile* journal, uint8_t* buffer,
+                             std::size_t capacity) {
+    DWORD got = 0;
+    return Kernel().readFile(journal->handle, buffer, static_cast<DWORD>(capacity), &got,
+                             nullptr) != FALSE
+               ? got
+               : 0;
+}
+
+bool AppendJournalWin32(const FileSystem*, JournalFile* journal, const uint8_t* bytes,
+                        std::size_t count) {
+    DWORD put = 0;
+    return Kernel().writeFile(journal->handle, bytes, static_cast<DWORD>(count), &put, nullptr) !=
+               FALSE &&
+           put == count;
+}
+
+bool FlushJournalWin32(const FileSystem*, JournalFile* journal) {
+    return Kernel().flushFileBuffers(journal->handle) != FALSE;
+}
+
+// With no sharing the journal cannot be deleted while open: it goes right after.
+void CloseJournalWin32(const FileSystem*, JournalFile* journal, bool remove) {
+    CloseHandle(journal->handle);
+    if (remove) DeleteFileA(journal->path);
+    SecureWipe(journal, sizeof *journal);
+    std::free(journal);
+}
+
+bool FlushFileWin32(const FileSystem* self, const char* path) {
+    if (!ReadyToChange(self, path)) return false;
+    const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, NoLinkFlag(), nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool flushed = Kernel().flushFileBuffers(file) != FALSE;
+    CloseHandle(file);
+    return flushed;
+}
+
+bool SetHiddenWin32(const FileSystem* self, const char* path, bool hidden) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !ReadyToChange(self, path)) return false;
+    const DWORD wanted = hidden ? attributes | FILE_ATTRIBUTE_HIDDEN
+                                : attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN);
+    return wanted != attributes &&
+           SetFileAttributesA(path, wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL) != FALSE;
+}
+
 }  // namespace
 
 // Output files are the C runtime's buffered streams (ANSI paths as they are).
@@ -229,4 +349,11 @@ const FileSystem PlatformFileSystem = {
     WriteZoneMarkWin32,
     DeleteZoneMarkWin32,
     nullptr,
+    OpenJournalWin32,
+    ReadJournalWin32,
+    AppendJournalWin32,
+    FlushJournalWin32,
+    CloseJournalWin32,
+    FlushFileWin32,
+    SetHiddenWin32,
 };

@@ -140,7 +140,7 @@ TEST_P(NewOutputLevels, AreHeldFromTheStart) {
     const std::string folder = output + "new/sub/";
     disk = OpenConfinedFileSystem(folder.c_str());
     ASSERT_NE(disk, nullptr);
-    CreatedItemList created = {nullptr};
+    CreatedItemList created = {};
     ASSERT_TRUE(GetParam()(folder, disk, &created));
     ASSERT_EQ(std::rename((output + "new").c_str(), (output + "new_old").c_str()), 0);
     Link(victim, output + "new");

@@ -60,7 +60,20 @@ CoreRunRecord RunLikeTheProgram(const CoreRunSettings& settings) {
         run.outcome = RunOutcome::WrongPassphrase;
         return run;
     }
-    CreatedItemList created = {nullptr};
+    CreatedItemList created = {};
+    RunJournal journal = {};
+    if (settings.keepJournal) {
+        uint32_t codePage = 0;
+        const JournalOutcome begun = BeginRunJournal(
+            &journal, settings.fileSystem, settings.outputDirectory.c_str(), 0, &codePage);
+        if (journal.file == nullptr) {
+            ReleaseKeySchedule(key);
+            run.status = ErrorCannotCreateFile;
+            run.errorCodes.push_back(begun);
+            return run;
+        }
+        AttachRunJournal(&created, &journal);
+    }
     RunContext context{&settings, &run};
     run.status =
         RunExtraction(&trailer, key, &created, archivePath, settings.outputDirectory.c_str(),

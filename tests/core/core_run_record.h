@@ -25,6 +25,8 @@ struct CoreRunSettings {
     // Where the run is settled (rolled back or dropped): the real disk unless the test says,
     // so that what failed during the run need not fail now.
     const FileSystem* settleFileSystem = &PlatformFileSystem;
+    // Keep the run's journal (core/run_journal.h) through fileSystem, as the program does.
+    bool keepJournal = false;
 };
 
 enum class RunOutcome {

@@ -157,7 +157,7 @@ TEST(MovedAsideFile, FailedRunPutsTheUsersFileBack) {
     TempDirectory temp;
     const std::string path = temp / "report.txt";
     WriteFileBytes(path, Text("the user's own"));
-    CreatedItemList list = {nullptr};
+    CreatedItemList list = {};
     ASSERT_EQ(MoveAsideExistingFile(&list, path.c_str()), StatusOk);
     EXPECT_FALSE(PathExists(path));
     // The run writes the new file under the same name, then fails.
@@ -174,7 +174,7 @@ TEST(MovedAsideFile, SuccessfulRunDeletesTheMovedCopy) {
     const std::string path = temp / "report.txt";
     WriteFileBytes(path, Text("old"));
     WriteFileBytes(temp / "~ZEMqra0.tmp", Text("someone else's"));  // taken: the next is used
-    CreatedItemList list = {nullptr};
+    CreatedItemList list = {};
     ASSERT_EQ(MoveAsideExistingFile(&list, path.c_str()), StatusOk);
     WriteFileBytes(path, Text("new"));
     ASSERT_EQ(RecordCreatedItem(&list, path.c_str(), false), StatusOk);
@@ -188,7 +188,7 @@ TEST(MovedAsideFile, FolderIsNotMovedAside) {
     TempDirectory temp;
     MakeDirectory(temp / "docs");
     WriteFileBytes(temp / "docs/inside.txt", Text("kept"));
-    CreatedItemList list = {nullptr};
+    CreatedItemList list = {};
     EXPECT_EQ(MoveAsideExistingFile(&list, (temp / "docs").c_str()), ErrorCannotCreateFile);
     EXPECT_EQ(list.head, nullptr);
     EXPECT_EQ(ListTree(temp.path()), (std::vector<std::string>{"docs/", "docs/inside.txt"}));
@@ -204,7 +204,7 @@ TEST(MovedAsideFile, ArchiveFileNamedLikeTheMovedCopy) {
         // Another spelling of the same file: the copy is found by what is on disk.
         const std::string copySpelledOtherwise = temp / "./~ZEMqra0.tmp";
         WriteFileBytes(report, Text("the user's own"));
-        CreatedItemList list = {nullptr};
+        CreatedItemList list = {};
         ASSERT_EQ(MoveAsideExistingFile(&list, report.c_str()), StatusOk);
         ASSERT_TRUE(PathExists(copyName));
         WriteFileBytes(report, Text("new report"));
@@ -242,7 +242,7 @@ TEST(SettleCreatedItems, RollsBackOnAnyNonZeroStatusAndDropsOnZero) {
         TempDirectory temp;
         const std::string report = temp / "report.txt";
         WriteFileBytes(report, Text("the user's own"));
-        CreatedItemList list = {nullptr};
+        CreatedItemList list = {};
         MakeDirectory(temp / "docs");
         ASSERT_EQ(RecordCreatedItem(&list, (temp / "docs").c_str(), true), StatusOk);
         WriteFileBytes(temp / "docs/new.txt", Text("new"));
@@ -276,7 +276,7 @@ TEST(MovedAsideFile, NoRoomForTheTemporaryNameChangesNothing) {
     ASSERT_LT(folder.size() + 1, PathBufferSize);
     const std::string path = folder + "n";
     WriteFileBytes(path, Text("kept"));
-    CreatedItemList list = {nullptr};
+    CreatedItemList list = {};
     EXPECT_EQ(MoveAsideExistingFile(&list, path.c_str()), ErrorCannotCreateFile);
     EXPECT_EQ(list.head, nullptr);
     EXPECT_EQ(ReadFileBytes(path), Text("kept"));

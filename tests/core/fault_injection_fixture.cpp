@@ -172,6 +172,23 @@ CoreRunRecord FaultFixture::RunAndExpectIdenticalOrUntouched(
     return run;
 }
 
+void FaultFixture::WriteArchive(const Bytes& archive) { WriteFileBytes(archivePath_, archive); }
+
+CoreRunSettings FaultFixture::RunSettings(bool overwrite) const {
+    CoreRunSettings settings;
+    settings.archivePath = archivePath_;
+    settings.outputDirectory = output_;
+    settings.passphrase = Passphrase;
+    settings.overwrite = overwrite;
+    return settings;
+}
+
+TreeSnapshot FaultFixture::SnapshotArea() const { return SnapshotTree(area_); }
+
+TreeSnapshot FaultFixture::ExtractedOver(const TreeSnapshot& before) const {
+    return Overlay(before, sourceTree_);
+}
+
 Bytes FaultFixture::DamageLastBlock(const Bytes& archive) {
     // The stream's last byte, its checksum's: the damage shows only at the very end.
     const ArchiveLayout layout = LayoutOf(archive);

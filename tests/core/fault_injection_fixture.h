@@ -58,6 +58,14 @@ class FaultFixture : public ::testing::Test {
         const FileSystem* fileSystem = nullptr,
         std::function<Status(const StatusEvent&, int)> interrupt = nullptr, bool overwrite = true);
 
+    // The parts of a run for a test that drives it itself: the archive written where runs find
+    // it, the settings of a run of it into the output folder, what the folder and its
+    // sentinel hold, and the archive's tree laid over a snapshot of them.
+    void WriteArchive(const Bytes& archive);
+    CoreRunSettings RunSettings(bool overwrite) const;
+    TreeSnapshot SnapshotArea() const;
+    TreeSnapshot ExtractedOver(const TreeSnapshot& before) const;
+
     // A copy of the archive with the last byte of its stream changed.
     static Bytes DamageLastBlock(const Bytes& archive);
 

@@ -175,7 +175,9 @@ bool DeleteFromDisk(const FileSystem*, const char* path) { return diskFiles.eras
 // Folders only: no file is opened, written or marked.
 const FileSystem FakeDisk = {CreateOnDisk,   RemoveFromDisk, nullptr,         nullptr, nullptr,
                              DeleteFromDisk, ExistsOnDisk,   DirectoryOnDisk, nullptr, nullptr,
-                             false,          nullptr,        nullptr,         nullptr, nullptr};
+                             false,          nullptr,        nullptr,         nullptr, nullptr,
+                             nullptr,        nullptr,        nullptr,         nullptr, nullptr,
+                             nullptr,        nullptr};
 
 std::vector<std::string> ListPaths(const CreatedItemList& list) {
     std::vector<std::string> paths;
@@ -192,7 +194,7 @@ class MakeOutputFolderTest : public CanMakeFolderTest {
         CanMakeFolderTest::SetUp();
         failingLevel.clear();
     }
-    CreatedItemList list = {nullptr};
+    CreatedItemList list = {};
     char failed[PathBufferSize] = {};
 };
 

@@ -130,6 +130,42 @@ bool FailingDeleteZoneMark(const FileSystem*, const char* path) {
     return !Fails(DiskDeleteZoneMark) && TheMarks.erase(MarkKey(path)) != 0;
 }
 
+JournalFile* OpenJournalBehind(const FileSystem* self, const char* path, bool createNew,
+                               JournalOpening* outcome) {
+    if (Fails(DiskOpenJournal)) {
+        *outcome = JournalFailed;
+        return nullptr;
+    }
+    return Inner(self)->openJournal(Inner(self), path, createNew, outcome);
+}
+
+std::size_t ReadJournalBehind(const FileSystem* self, JournalFile* journal, uint8_t* buffer,
+                              std::size_t capacity) {
+    return Inner(self)->readJournal(Inner(self), journal, buffer, capacity);
+}
+
+bool FailingAppendJournal(const FileSystem* self, JournalFile* journal, const uint8_t* bytes,
+                          std::size_t count) {
+    return !Fails(DiskAppendJournal) &&
+           Inner(self)->appendJournal(Inner(self), journal, bytes, count);
+}
+
+bool FailingFlushJournal(const FileSystem* self, JournalFile* journal) {
+    return !Fails(DiskFlush) && Inner(self)->flushJournal(Inner(self), journal);
+}
+
+void CloseJournalBehind(const FileSystem* self, JournalFile* journal, bool remove) {
+    Inner(self)->closeJournal(Inner(self), journal, remove);
+}
+
+bool FailingFlushFile(const FileSystem* self, const char* path) {
+    return !Fails(DiskFlush) && Inner(self)->flushFile(Inner(self), path);
+}
+
+bool SetHiddenBehind(const FileSystem* self, const char* path, bool hidden) {
+    return Inner(self)->setHidden(Inner(self), path, hidden);
+}
+
 }  // namespace
 
 void PlanDiskFaults(const DiskFaultPlan& plan) {
@@ -177,6 +213,13 @@ FileSystem FailingDiskOver(const FileSystem* inner) {
         FailingWriteZoneMark,
         FailingDeleteZoneMark,
         const_cast<FileSystem*>(inner),
+        inner->openJournal != nullptr ? OpenJournalBehind : nullptr,
+        ReadJournalBehind,
+        FailingAppendJournal,
+        FailingFlushJournal,
+        CloseJournalBehind,
+        inner->flushFile != nullptr ? FailingFlushFile : nullptr,
+        inner->setHidden != nullptr ? SetHiddenBehind : nullptr,
     };
 }
 

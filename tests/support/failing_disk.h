@@ -22,6 +22,9 @@ enum DiskCall : unsigned {
     DiskRenameFile = 1u << 6,
     DiskWriteZoneMark = 1u << 7,  // a failing one writes half the mark
     DiskDeleteZoneMark = 1u << 8,
+    DiskOpenJournal = 1u << 9,
+    DiskAppendJournal = 1u << 10,  // a journal record, or its header
+    DiskFlush = 1u << 11,          // a journal or a file put on the disk itself
 };
 // The calls by which an extraction goes forward; the ones left out are those of a rollback.
 constexpr unsigned DiskCallsOfARun =

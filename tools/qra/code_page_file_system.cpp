@@ -66,6 +66,37 @@ bool RenameConverted(const FileSystem* self, const char* from, const char* to) {
     const FileSystem* inner = Inner(self);
     return inner->renameFile(inner, Converted(from).c_str(), Converted(to).c_str());
 }
+JournalFile* OpenJournalConverted(const FileSystem* self, const char* path, bool createNew,
+                                  JournalOpening* outcome) {
+    const FileSystem* inner = Inner(self);
+    return inner->openJournal(inner, Converted(path).c_str(), createNew, outcome);
+}
+std::size_t ReadJournal(const FileSystem* self, JournalFile* journal, uint8_t* buffer,
+                        std::size_t capacity) {
+    const FileSystem* inner = Inner(self);
+    return inner->readJournal(inner, journal, buffer, capacity);
+}
+bool AppendJournal(const FileSystem* self, JournalFile* journal, const uint8_t* bytes,
+                   std::size_t count) {
+    const FileSystem* inner = Inner(self);
+    return inner->appendJournal(inner, journal, bytes, count);
+}
+bool FlushJournal(const FileSystem* self, JournalFile* journal) {
+    const FileSystem* inner = Inner(self);
+    return inner->flushJournal(inner, journal);
+}
+void CloseJournal(const FileSystem* self, JournalFile* journal, bool remove) {
+    const FileSystem* inner = Inner(self);
+    inner->closeJournal(inner, journal, remove);
+}
+bool FlushConverted(const FileSystem* self, const char* path) {
+    const FileSystem* inner = Inner(self);
+    return inner->flushFile(inner, Converted(path).c_str());
+}
+bool SetHiddenConverted(const FileSystem* self, const char* path, bool hidden) {
+    const FileSystem* inner = Inner(self);
+    return inner->setHidden(inner, Converted(path).c_str(), hidden);
+}
 // Files outside Windows have no streams: no mark to read, none to write.
 std::size_t NoZoneMark(const FileSystem*, const char*, uint8_t*, std::size_t) { return 0; }
 bool CannotWriteZoneMark(const FileSystem*, const char*, const uint8_t*, std::size_t) {
@@ -106,6 +137,13 @@ const FileSystem* CodePageFileSystem(unsigned codePage, const FileSystem* inner,
         CannotWriteZoneMark,
         NoZoneMarkToDelete,
         disk,
+        OpenJournalConverted,
+        ReadJournal,
+        AppendJournal,
+        FlushJournal,
+        CloseJournal,
+        FlushConverted,
+        SetHiddenConverted,
     };
     return &disk->table;
 }

@@ -17,6 +17,7 @@
 #include "tools/qra/cancel_signals.h"
 #include "tools/qra/code_page_file_system.h"
 #include "tools/qra/commands.h"
+#include "tools/qra/journal_repair.h"
 #include "tools/qra/link_guard.h"
 #include "tools/qra/listing.h"
 #include "tools/qra/output_directory.h"
@@ -59,6 +60,7 @@ std::size_t NoMark(const FileSystem*, const char*, uint8_t*, std::size_t) {
 }
 bool PretendMark(const FileSystem*, const char*, const uint8_t*, std::size_t) { return true; }
 
+// Nothing written, so no journal: its calls are null.
 const FileSystem DiscardingFileSystem = {PretendCreateDirectory,
                                          PretendRemove,
                                          PretendOpen,
@@ -72,6 +74,13 @@ const FileSystem DiscardingFileSystem = {PretendCreateDirectory,
                                          false,
                                          NoMark,
                                          PretendMark,
+                                         PretendRemove,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
                                          PretendRemove,
                                          nullptr};
 
@@ -413,7 +422,7 @@ int RunExtract(const Options& options) {
 #endif
     }
     const CancelOnSignals cancelOnSignals;
-    CreatedItemList created = {nullptr};
+    CreatedItemList created = {};
     // Every write of the run goes through the folders it holds from the start (the user's, and
     // each one it makes or enters below it), never again through a path that a link could
     // redirect meanwhile.
@@ -442,6 +451,18 @@ int RunExtract(const Options& options) {
         CloseConfinedFileSystem(confined);
         ReleaseKeySchedule(key);
         return ExitFailure;
+    }
+    // What an earlier run left here is settled first; this run's steps are journaled from now.
+    RunJournal journal;
+    if (writing) {
+        if (!BeginToolJournal(options, SystemPath(outputDirectory.c_str()), outputDirectory,
+                              confined, &codePageDisk, &journal)) {
+            RollBackCreatedItems(&created, fileSystem);
+            CloseConfinedFileSystem(confined);
+            ReleaseKeySchedule(key);
+            return ExitFailure;
+        }
+        AttachRunJournal(&created, &journal);
     }
     RunContext run{};
     run.options = &options;

@@ -16,6 +16,7 @@ const CommandHelpEntry Commands[] = {
     {Command::Extract, "extract", "[OPTIONS] ARCHIVE", "extract an archive's files and folders"},
     {Command::List, "list", "[OPTIONS] ARCHIVE", "name every file and folder in an archive"},
     {Command::Test, "test", "[OPTIONS] ARCHIVE", "decrypt and check an archive, writing nothing"},
+    {Command::Recover, "recover", "DIR", "put back a folder that a killed extraction left"},
 };
 
 constexpr unsigned ForCreate = 1, ForExtract = 2, ForList = 4, ForTest = 8;
@@ -56,6 +57,8 @@ unsigned Bit(Command command) {
             return ForList;
         case Command::Test:
             return ForTest;
+        case Command::Recover:
+            return 0;  // no options
         default:
             return ForAll;
     }
@@ -104,8 +107,10 @@ std::string UsageText() {
 std::string CommandHelp(Command command) {
     for (const CommandHelpEntry& entry : Commands) {
         if (entry.command != command) continue;
-        return std::string("usage: qra ") + entry.name + " " + entry.synopsis + "\n" +
-               entry.purpose + "\noptions:\n" + OptionLines(Bit(command)) + ConventionNote +
+        const std::string usage =
+            std::string("usage: qra ") + entry.name + " " + entry.synopsis + "\n" + entry.purpose;
+        if (command == Command::Recover) return usage + "\n";  // no options, no passphrase
+        return usage + "\noptions:\n" + OptionLines(Bit(command)) + ConventionNote +
                PassphraseNote + ExitNote;
     }
     return UsageText();

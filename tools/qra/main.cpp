@@ -6,6 +6,7 @@
 #include "tools/qra/cancel_signals.h"
 #include "tools/qra/commands.h"
 #include "tools/qra/help_text.h"
+#include "tools/qra/journal_repair.h"
 #include "tools/qra/library_search.h"
 #include "tools/qra/options.h"
 
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
                 return ExitSuccess;
             case Command::Create:
                 return RunCreate(options);
+            case Command::Recover:
+                return RunRecover(options);
             default:
                 return RunExtract(options);
         }

@@ -277,6 +277,21 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         }
         return true;
     }
+    // recover DIR: no options, no archive.
+    if (command == "recover") {
+        options->command = Command::Recover;
+        if (argc == 3 && (std::strcmp(argv[2], "-h") == 0 || std::strcmp(argv[2], "--help") == 0)) {
+            options->helpTopic = Command::Recover;
+            options->command = Command::Help;
+            return true;
+        }
+        if (argc != 3) {
+            *error = "recover takes exactly one DIR";
+            return false;
+        }
+        options->directory = argv[2];
+        return true;
+    }
     options->command = CommandNamed(command);
     if (options->command == Command::None) {
         *error = "unknown command '" + command + "'";

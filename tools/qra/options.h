@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-enum class Command { None, Create, Extract, List, Test, Help, Version };
+enum class Command { None, Create, Extract, List, Test, Help, Version, Recover };
 
 struct Options {
     Command command = Command::None;
@@ -17,7 +17,7 @@ struct Options {
     int level = 9;                      // create: --level 0-9
     bool skipUnstorable = false;        // create: --skip-unstorable
     unsigned jobs = 0;                  // create: -j N threads; 0: the usable processors
-    std::string directory = ".";        // extract: -C DIR
+    std::string directory = ".";        // extract: -C DIR; recover: DIR
     bool overwrite = false;             // extract: --overwrite
     bool longListing = false;           // list: -l or -v
     bool quiet = false;                 // -q: no progress, summary or notes

@@ -73,7 +73,7 @@ struct BoxRun {
 
 Status ItemsThenBox(HWND dialog, void* arg) {
     BoxRun* run = static_cast<BoxRun*>(arg);
-    CreatedItemList created = {nullptr};
+    CreatedItemList created = {};
     DecodeJob job = {dialog};
     StatusEvent event = {};
     event.kind = EventItem;
