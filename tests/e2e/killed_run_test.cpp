@@ -81,7 +81,7 @@ TEST_F(KilledRun, KilledHalfWayTheNextRunPutsTheFolderBackAndAsksAboutNothingItL
     Start(next);
     EXPECT_TRUE(AnswerMessageBox(next, WithBackslash(At("out")), RolledBackText));
     // No Save-As dialog for anything the killed run made: the run goes through.
-    EXPECT_EQ(next.WaitForExit(60000), ProgramExitStatus) << next.VisibleCaptions();
+    EXPECT_EQ(next.WaitForExit(60000), SuccessExitStatus) << next.VisibleCaptions();
     EXPECT_EQ(ListTree(At("out")), (std::vector<std::string>{"big.bin", "mine.txt", "notes/",
                                                              "notes/a.txt", "report.txt"}));
     for (const char* file : {"notes\\a.txt", "report.txt", "big.bin"}) {
@@ -115,7 +115,7 @@ TEST_F(KilledRun, KilledAfterReplacingAFileTheNextRunPutsItBackFirst) {
     ASSERT_NE(saveAs, nullptr) << next.VisibleCaptions();
     EXPECT_EQ(ReadText(At("out\\report.txt")), OldReport);
     PressButton(saveAs, IDCANCEL);
-    EXPECT_EQ(next.WaitForExit(), ProgramExitStatus);
+    EXPECT_EQ(next.WaitForExit(), FailureExitStatus);
     EXPECT_EQ(ListTree(At("out")), (std::vector<std::string>{"mine.txt", "report.txt"}));
     EXPECT_EQ(ReadText(At("out\\report.txt")), OldReport);
 }
