@@ -10,7 +10,7 @@
 
 Status RecordingHandler::Handle(const StatusEvent* event, void* context) {
     RecordingHandler* self = static_cast<RecordingHandler*>(context);
-    RecordedEvent recorded{event->kind, "", 0, 0, 0, 0};
+    RecordedEvent recorded{event->kind, "", 0, 0, 0, 0, 0, 0};
     switch (event->kind) {
         case EventProgress:
             recorded.done = event->progress.done;
@@ -18,6 +18,8 @@ Status RecordingHandler::Handle(const StatusEvent* event, void* context) {
             break;
         case EventItem:
             recorded.path = event->item.path;
+            recorded.size = event->item.size;
+            recorded.isDirectory = event->item.isDirectory;
             break;
         case EventCollision: {
             recorded.path = event->collision.proposedPath;

@@ -24,6 +24,8 @@ struct RecordedEvent {
     uint64_t done;
     uint64_t total;
     int32_t nameReserved;  // collision: the proposal names a device the file system reserves
+    uint64_t size;         // item: a file's content bytes
+    int32_t isDirectory;   // item: 1 for a directory
 };
 
 class RecordingHandler {
