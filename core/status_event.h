@@ -65,7 +65,7 @@ static_assert(alignof(StatusEvent) == 8, "the kind-specific part is 8-byte align
 // is not made, a file is not opened and its content is read and dropped.
 constexpr Status AnswerSkipItem = 1;
 
-// 0: go on. AnswerSkipItem: see above. Any other answer to EventProgress, EventItem or EventCollision becomes the run's
-// status and stops it; the answer to EventError is ignored (the error is already recorded).
-// Kinds a handler does not know are answered with 0.
+// 0: go on. AnswerSkipItem: see above. Any other answer to EventProgress, EventItem or
+// EventCollision becomes the run's status and stops it; the answer to EventError is ignored (the
+// error is already recorded). Kinds a handler does not know are answered with 0.
 using StatusHandler = Status (*)(const StatusEvent* event, void* context);

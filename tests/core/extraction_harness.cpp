@@ -58,7 +58,7 @@ std::vector<std::string> RecordingHandler::PathsOfKind(int32_t kind) const {
 RecordedEvent RecordingHandler::OnlyError() const {
     const std::vector<RecordedEvent> errors = OfKind(EventError);
     EXPECT_EQ(errors.size(), 1u);
-    return errors.empty() ? RecordedEvent{EventError, "", 0, 0, 0, 0} : errors.front();
+    return errors.empty() ? RecordedEvent{EventError, "", 0, 0, 0, 0, 0, 0} : errors.front();
 }
 
 ExtractionTest::ExtractionTest() : output(temp / "out/") {

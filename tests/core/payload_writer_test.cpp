@@ -187,7 +187,7 @@ TEST_F(WriterTest, ItemsPassedOverAreNotMadeAndTheirContentIsDropped) {
               FileRecord("empty-skipped", {}), DirectoryRecord("made"),
               FileRecord("made\\last.txt", ToBytes("last"))});
     handler.answer = [this](const StatusEvent& event) -> Status {
-        const std::string path = event.kind == EventItem ? event.item.path
+        const std::string path = event.kind == EventItem        ? event.item.path
                                  : event.kind == EventCollision ? event.collision.proposedPath
                                                                 : "";
         if (event.kind == EventItem &&
@@ -201,8 +201,8 @@ TEST_F(WriterTest, ItemsPassedOverAreNotMadeAndTheirContentIsDropped) {
     EXPECT_EQ(ListTree(output), (std::vector<std::string>{"kept.txt", "made/", "made/last.txt"}));
     EXPECT_EQ(ReadFileBytes(Out("kept.txt")), ToBytes("one"));
     EXPECT_EQ(ReadFileBytes(Out("made/last.txt")), ToBytes("last"));
-    EXPECT_EQ(CreatedPaths(), (std::vector<std::string>{output + "made\\last.txt", Out("made"),
-                                                        Out("kept.txt")}));
+    EXPECT_EQ(CreatedPaths(),
+              (std::vector<std::string>{output + "made\\last.txt", Out("made"), Out("kept.txt")}));
     // Files passed over at their announcement get no collision.
     EXPECT_EQ(handler.PathsOfKind(EventCollision),
               (std::vector<std::string>{Out("kept.txt"), Out("at-collision.bin"),

@@ -233,10 +233,11 @@ check "--iterations 1 accepted" "$qra" create -o one.qra.exe --stub stub.exe --i
 check "a passphrase on the command line is refused" test "$(status_of "$qra" test --passphrase secret self.qra.exe)" = 2
 check "not an archive" test "$(status_of "$qra" test --passphrase-file pass stub.exe)" = 1
 
-# list keeps bare names for scripts; list -l adds sizes, marks folders and ends with totals.
+# list names every item, folders ending with '/' as in tar -t; list -l adds sizes and ends with
+# totals.
 "$qra" list --passphrase-file pass self.qra.exe > names.txt
-(cd . && find tree | sort) > expected-names.txt
-check "list names every item, bare" diff <(sort names.txt) expected-names.txt
+(cd . && find tree \( -type d -printf '%p/\n' \) -o -print | sort) > expected-names.txt
+check "list names every item, folders with '/'" diff <(sort names.txt) expected-names.txt
 for option in -l -v; do
   "$qra" list "$option" --passphrase-file pass pair.decoder.qra.exe > long.txt
   check "list $option: a file's size" \

@@ -13,9 +13,12 @@ struct CommandHelpEntry {
 
 const CommandHelpEntry Commands[] = {
     {Command::Create, "create", "-o OUT [OPTIONS] PATH...", "make an archive of files and folders"},
-    {Command::Extract, "extract", "[OPTIONS] ARCHIVE", "extract an archive's files and folders"},
-    {Command::List, "list", "[OPTIONS] ARCHIVE", "name every file and folder in an archive"},
-    {Command::Test, "test", "[OPTIONS] ARCHIVE", "decrypt and check an archive, writing nothing"},
+    {Command::Extract, "extract", "[OPTIONS] ARCHIVE [MEMBER...]",
+     "extract an archive's files and folders"},
+    {Command::List, "list", "[OPTIONS] ARCHIVE [MEMBER...]",
+     "name every file and folder in an archive"},
+    {Command::Test, "test", "[OPTIONS] ARCHIVE [MEMBER...]",
+     "decrypt and check an archive, writing nothing"},
 };
 
 constexpr unsigned ForCreate = 1, ForExtract = 2, ForList = 4, ForTest = 8;
@@ -38,7 +41,11 @@ const OptionHelpEntry Options[] = {
     {"-C, --directory DIR", ForExtract,
      "extract into DIR, made if missing (default: the current folder)"},
     {"--overwrite", ForExtract, "replace existing files (put back if the run fails)"},
+    {"-n, --keep", ForExtract, "leave existing files as they are, extract the rest"},
+    {"-O, --to-stdout", ForExtract, "write the files' contents to standard output, in order"},
     {"-l, --long", ForList, "also each file's size, folders marked '/', and totals (also -v)"},
+    {"-0, --null", ForList, "end each name with a NUL, not a line end; names exact"},
+    {"--json", ForList, "a JSON array, one object per item: name, type, size"},
     {"--codepage N", ForAll, "the Windows code page of the names (default 1252)"},
     {"--passphrase-file F", ForAll, "read the passphrase from the first line of F"},
     {"--passphrase-fd N", ForAll, "read the passphrase from descriptor N"},
@@ -79,6 +86,11 @@ const char ConventionNote[] =
     "Options may follow the paths; '--' ends them. Values go as '--level 6', '--level=6' or\n"
     "'-oOUT'; short flags bundle ('-lq').\n";
 
+const char MemberNote[] =
+    "MEMBERs name files and folders of the archive ('/' between levels; a folder brings\n"
+    "everything in it) or glob patterns such as 'docs/*.txt'; one that matches nothing is an\n"
+    "error. Without --overwrite or --keep, an existing file is asked about on a terminal.\n";
+
 const char PassphraseNote[] =
     "The passphrase comes from --passphrase-file or --passphrase-fd (up to the first line end),\n"
     "or is asked for on the terminal; never from the command line.\n";
@@ -97,7 +109,8 @@ std::string UsageText() {
     }
     text += "  " + Padded("qra help [COMMAND]", 38) + "this help, or one command's\n";
     text += "  " + Padded("qra --version", 38) + "the version\n";
-    text += "options:\n" + OptionLines(ForAll) + ConventionNote + PassphraseNote + ExitNote;
+    text += "options:\n" + OptionLines(ForAll) + ConventionNote + MemberNote + PassphraseNote +
+            ExitNote;
     return text;
 }
 
@@ -106,7 +119,7 @@ std::string CommandHelp(Command command) {
         if (entry.command != command) continue;
         return std::string("usage: qra ") + entry.name + " " + entry.synopsis + "\n" +
                entry.purpose + "\noptions:\n" + OptionLines(Bit(command)) + ConventionNote +
-               PassphraseNote + ExitNote;
+               (command == Command::Create ? "" : MemberNote) + PassphraseNote + ExitNote;
     }
     return UsageText();
 }
