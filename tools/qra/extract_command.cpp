@@ -659,7 +659,7 @@ int RunExtract(const Options& options) {
     }
     if (summary.empty() && run.kept != 0 && !options.quiet) {
         summary = "qra: " + std::to_string(run.kept) + " existing file" +
-                  (run.kept == 1 ? " was" : "s were") + " kept\n";
+                  (run.kept == 1 ? "" : "s") + " kept\n";
     }
     std::fputs(summary.c_str(), stderr);
     if (run.listing && options.longListing) WriteOutput(ListingFooter(run.totals));
