@@ -12,8 +12,8 @@
 
 // Consumes one decompressed byte; ignored once the run has stopped. Every outcome is in the
 // pipeline and in the events sent:
-// - before each item EventItem (the path built from the record), and before each file
-//   EventCollision (that path proposed, the path to write chosen by the handler; nameReserved
+// - before each item EventItem (the path built from the record, its kind and size), and
+//   before each file EventCollision (that path proposed, the path to write chosen by the handler; nameReserved
 //   when the file's own name names a device where device names are reserved; createdItems and
 //   fileSystem for moving a replaced file aside); a non-zero answer becomes the run's status,
 //   except AnswerSkipItem, which passes the item over (no directory made, no file opened, the

@@ -630,6 +630,10 @@ complete_words() {  # complete_words WORD...: what completing the last word offe
 }
 check "completion: commands" test "$(complete_words "$qra" cr)" = create
 check "completion: a command's options" test "$(complete_words "$qra" extract --ov)" = --overwrite
+check "completion: extract's --keep and --to-stdout" test "$(complete_words "$qra" extract --k; complete_words "$qra" extract --to)" = "--keep
+--to-stdout"
+check "completion: list's --json and --null" test "$(complete_words "$qra" list --j; complete_words "$qra" list --nu)" = "--json
+--null"
 check "completion: long forms" grep -qx -- --level <<<"$(complete_words "$qra" create --le)"
 check "completion: no other command's options" test -z "$(complete_words "$qra" list --stu)"
 check "completion: help's topics" test "$(complete_words "$qra" help ex)" = extract
