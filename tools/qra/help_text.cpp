@@ -88,8 +88,11 @@ const char ConventionNote[] =
 
 const char MemberNote[] =
     "MEMBERs name files and folders of the archive ('/' between levels; a folder brings\n"
-    "everything in it) or glob patterns such as 'docs/*.txt'; one that matches nothing is an\n"
-    "error. Without --overwrite or --keep, an existing file is asked about on a terminal.\n";
+    "everything in it) or glob patterns such as 'docs/*.txt'; one matching nothing is an error.\n";
+
+const char ClashNote[] =
+    "Without --overwrite or --keep, an existing file is asked about when standard input is a\n"
+    "terminal, and stops the run otherwise.\n";
 
 const char PassphraseNote[] =
     "The passphrase comes from --passphrase-file or --passphrase-fd (up to the first line end),\n"
@@ -109,8 +112,8 @@ std::string UsageText() {
     }
     text += "  " + Padded("qra help [COMMAND]", 38) + "this help, or one command's\n";
     text += "  " + Padded("qra --version", 38) + "the version\n";
-    text += "options:\n" + OptionLines(ForAll) + ConventionNote + MemberNote + PassphraseNote +
-            ExitNote;
+    text += "options:\n" + OptionLines(ForAll) + ConventionNote + MemberNote + ClashNote +
+            PassphraseNote + ExitNote;
     return text;
 }
 
@@ -119,7 +122,8 @@ std::string CommandHelp(Command command) {
         if (entry.command != command) continue;
         return std::string("usage: qra ") + entry.name + " " + entry.synopsis + "\n" +
                entry.purpose + "\noptions:\n" + OptionLines(Bit(command)) + ConventionNote +
-               (command == Command::Create ? "" : MemberNote) + PassphraseNote + ExitNote;
+               (command == Command::Create ? "" : MemberNote) +
+               (command == Command::Extract ? ClashNote : "") + PassphraseNote + ExitNote;
     }
     return UsageText();
 }
