@@ -18,19 +18,22 @@ void SetSizeByte(ExtractionPipeline* pipeline, uint8_t byte) {
     pipeline->recordSize |= static_cast<uint64_t>(byte) << shift;
 }
 
-// A run of content bytes, none beyond the end of the current file.
+// A run of content bytes, none beyond the end of the current file. Without an output file the
+// item is passed over: its bytes are dropped.
 void WriteContentBytes(const uint8_t* bytes, std::size_t count, ExtractionPipeline* pipeline) {
+    OutputFile* file = pipeline->outputFile;
     const std::size_t written =
-        pipeline->fileSystem->writeFile(pipeline->fileSystem, pipeline->outputFile, bytes, count);
+        file == nullptr ? count
+                        : pipeline->fileSystem->writeFile(pipeline->fileSystem, file, bytes, count);
     pipeline->written += written;
     if (written != count) {
         FailPipeline(pipeline, ErrorCannotCreateFile, pipeline->outputPath);
         return;  // the file stays open; the end of the run closes it
     }
     if (pipeline->written != pipeline->recordSize) return;
-    OutputFile* file = pipeline->outputFile;
     pipeline->outputFile = nullptr;
     pipeline->headerMode = true;
+    if (file == nullptr) return;
     // Buffered bytes reach the disk only now: a full disk shows here.
     if (!pipeline->fileSystem->closeFile(pipeline->fileSystem, file)) {
         FailPipeline(pipeline, ErrorCannotCreateFile, pipeline->outputPath);
@@ -39,12 +42,31 @@ void WriteContentBytes(const uint8_t* bytes, std::size_t count, ExtractionPipeli
     MarkClosedFile(pipeline, pipeline->outputPath);
 }
 
-Status AnnounceItem(ExtractionPipeline* pipeline, const char* path, bool separatorsDropped) {
+Status AnnounceItem(ExtractionPipeline* pipeline, const char* path, bool isDirectory,
+                    bool separatorsDropped) {
     StatusEvent event{};
     event.kind = EventItem;
     event.item.path = path;
+    event.item.size = isDirectory ? 0 : pipeline->recordSize;
+    event.item.isDirectory = isDirectory ? 1 : 0;
     event.item.leadingSeparatorsDropped = separatorsDropped ? 1 : 0;
     return SendStatusEvent(pipeline, event);
+}
+
+// The handler passed the item over, or stopped the run with its answer. Passed over, a file's
+// content is still read, with no file to go to.
+bool PassedOverOrStopped(ExtractionPipeline* pipeline, Status answer) {
+    if (answer == StatusOk) return false;
+    if (answer != AnswerSkipItem) {
+        pipeline->status = answer;
+        return true;
+    }
+    pipeline->headerCount = 0;
+    if (pipeline->recordSize != 0 && pipeline->recordSize != DirectoryMarker) {
+        pipeline->headerMode = false;
+        pipeline->written = 0;
+    }
+    return true;
 }
 
 void CreateDirectoryItem(ExtractionPipeline* pipeline, const char* path) {
@@ -107,11 +129,7 @@ void CreateFileItem(ExtractionPipeline* pipeline, const char* path, bool nameRes
     event.collision.nameReserved = nameReserved ? 1 : 0;
     event.collision.createdItems = pipeline->createdItems;
     event.collision.fileSystem = pipeline->fileSystem;
-    const Status answer = SendStatusEvent(pipeline, event);
-    if (answer != StatusOk) {
-        pipeline->status = answer;
-        return;
-    }
+    if (PassedOverOrStopped(pipeline, SendStatusEvent(pipeline, event))) return;
     chosenPath[PathBufferSize - 1] = '\0';
 
     const FileSystem* fileSystem = pipeline->fileSystem;
@@ -181,9 +199,8 @@ void CreateFileItem(ExtractionPipeline* pipeline, const char* path, bool nameRes
     std::memcpy(path, pipeline->outputDirectory, directoryLength);
     std::memcpy(path + directoryLength, name, nameLength + 1);
 
-    const Status answer = AnnounceItem(pipeline, path, separatorsDropped);
-    if (answer != StatusOk) {
-        pipeline->status = answer;
+    if (PassedOverOrStopped(pipeline,
+                            AnnounceItem(pipeline, path, isDirectory, separatorsDropped))) {
         return;
     }
     if (isDirectory) {

@@ -12,10 +12,13 @@
 
 // Consumes one decompressed byte; ignored once the run has stopped. Every outcome is in the
 // pipeline and in the events sent:
-// - before each item EventItem (the path built from the record), and before each file
-//   EventCollision (that path proposed, the path to write chosen by the handler; nameReserved
-//   when the file's own name names a device where device names are reserved; createdItems and
-//   fileSystem for moving a replaced file aside); a non-zero answer becomes the run's status;
+// - before each item EventItem (the path built from the record, its kind and size), and
+//   before each file EventCollision (that path proposed, the path to write chosen by the
+//   handler; nameReserved when the file's own name names a device where device names are
+//   reserved; createdItems and fileSystem for moving a replaced file aside); a non-zero answer
+//   becomes the run's status, except AnswerSkipItem, which passes the item over (no directory
+//   made, no file opened, the file's content consumed and dropped) and goes on with the next
+//   record;
 // - every directory this run creates and every file it opens goes on createdItems; a
 //   directory that was there already is not recorded;
 // - each file, once closed, gets the pipeline's zoneMark (MarkCreatedFile);

@@ -24,7 +24,9 @@ struct ProgressFields {
 };
 
 struct ItemFields {
-    const char* path;  // full path of the directory or file about to be created
+    const char* path;     // full path of the directory or file about to be created
+    uint64_t size;        // a file's content bytes; 0 for a directory
+    int32_t isDirectory;  // 1 for a directory, 0 for a file
     // 1 when the record's name began with separators, dropped to keep it inside the output
     // directory (DropLeadingSeparators); a front end may say so.
     int32_t leadingSeparatorsDropped;
@@ -62,7 +64,11 @@ struct StatusEvent {
 
 static_assert(alignof(StatusEvent) == 8, "the kind-specific part is 8-byte aligned");
 
-// 0: go on. Any other answer to EventProgress, EventItem or EventCollision becomes the run's
-// status and stops it; the answer to EventError is ignored (the error is already recorded).
-// Kinds a handler does not know are answered with 0.
+// The answer to EventItem or EventCollision that passes the item over and goes on: a directory
+// is not made, a file is not opened and its content is read and dropped.
+constexpr Status AnswerSkipItem = 1;
+
+// 0: go on. AnswerSkipItem: see above. Any other answer to EventProgress, EventItem or
+// EventCollision becomes the run's status and stops it; the answer to EventError is ignored (the
+// error is already recorded). Kinds a handler does not know are answered with 0.
 using StatusHandler = Status (*)(const StatusEvent* event, void* context);

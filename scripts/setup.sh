@@ -16,6 +16,8 @@ packages=(
   # the Debian package of qra (dpkg-deb, dpkg-shlibdeps), the check of its manual page, and
   # Debian's own check of the package (tests/tools/qra_package_test.sh)
   dpkg-dev man-db lintian
+  # the qra suites' helpers: the terminal question is answered through python3's pty module
+  python3
   # the formatting check (scripts/check-format.sh): one version, so every machine formats alike
   clang-format-14
   # the order of a run's flushes and deletions, traced (tests/tools/qra_journal_test.sh)

@@ -10,7 +10,7 @@
 
 Status RecordingHandler::Handle(const StatusEvent* event, void* context) {
     RecordingHandler* self = static_cast<RecordingHandler*>(context);
-    RecordedEvent recorded{event->kind, "", 0, 0, 0, 0};
+    RecordedEvent recorded{event->kind, "", 0, 0, 0, 0, 0, 0};
     switch (event->kind) {
         case EventProgress:
             recorded.done = event->progress.done;
@@ -19,6 +19,8 @@ Status RecordingHandler::Handle(const StatusEvent* event, void* context) {
         case EventItem:
             recorded.path = event->item.path;
             recorded.separatorsDropped = event->item.leadingSeparatorsDropped;
+            recorded.size = event->item.size;
+            recorded.isDirectory = event->item.isDirectory;
             break;
         case EventCollision: {
             recorded.path = event->collision.proposedPath;
@@ -57,7 +59,7 @@ std::vector<std::string> RecordingHandler::PathsOfKind(int32_t kind) const {
 RecordedEvent RecordingHandler::OnlyError() const {
     const std::vector<RecordedEvent> errors = OfKind(EventError);
     EXPECT_EQ(errors.size(), 1u);
-    return errors.empty() ? RecordedEvent{EventError, "", 0, 0, 0, 0} : errors.front();
+    return errors.empty() ? RecordedEvent{EventError, "", 0, 0, 0, 0, 0, 0} : errors.front();
 }
 
 ExtractionTest::ExtractionTest() : output(temp / "out/") {

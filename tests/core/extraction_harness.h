@@ -25,6 +25,8 @@ struct RecordedEvent {
     uint64_t total;
     int32_t nameReserved;  // collision: the proposal names a device the file system reserves
     int32_t separatorsDropped = 0;  // item: its name's leading separators were dropped
+    uint64_t size = 0;              // item: a file's content bytes
+    int32_t isDirectory = 0;        // item: 1 for a directory
 };
 
 class RecordingHandler {

@@ -175,6 +175,55 @@ TEST_F(WriterTest, NonZeroAnswersStopBeforeAnythingIsCreated) {
     }
 }
 
+TEST_F(WriterTest, ItemsPassedOverAreNotMadeAndTheirContentIsDropped) {
+    // Passed over at its announcement or at its collision; content longer than one of the
+    // pipeline's chunks shows that every byte of it is consumed, not just the first run.
+    Bytes big(200000);
+    std::mt19937 random(7);
+    for (uint8_t& byte : big) byte = static_cast<uint8_t>(random());
+    const Bytes payload =
+        Join({DirectoryRecord("skipped"), FileRecord("skipped\\inner.bin", big),
+              FileRecord("kept.txt", ToBytes("one")), FileRecord("at-collision.bin", big),
+              FileRecord("empty-skipped", {}), DirectoryRecord("made"),
+              FileRecord("made\\last.txt", ToBytes("last"))});
+    handler.answer = [this](const StatusEvent& event) -> Status {
+        const std::string path = event.kind == EventItem        ? event.item.path
+                                 : event.kind == EventCollision ? event.collision.proposedPath
+                                                                : "";
+        if (event.kind == EventItem &&
+            (path.rfind(Out("skipped"), 0) == 0 || path == Out("empty-skipped"))) {
+            return AnswerSkipItem;
+        }
+        if (event.kind == EventCollision && path == Out("at-collision.bin")) return AnswerSkipItem;
+        return 0;
+    };
+    ASSERT_EQ(Extract(payload), StatusOk);
+    EXPECT_EQ(ListTree(output), (std::vector<std::string>{"kept.txt", "made/", "made/last.txt"}));
+    EXPECT_EQ(ReadFileBytes(Out("kept.txt")), ToBytes("one"));
+    EXPECT_EQ(ReadFileBytes(Out("made/last.txt")), ToBytes("last"));
+    EXPECT_EQ(CreatedPaths(),
+              (std::vector<std::string>{output + "made\\last.txt", Out("made"), Out("kept.txt")}));
+    // Files passed over at their announcement get no collision.
+    EXPECT_EQ(handler.PathsOfKind(EventCollision),
+              (std::vector<std::string>{Out("kept.txt"), Out("at-collision.bin"),
+                                        output + "made\\last.txt"}));
+    EXPECT_TRUE(handler.OfKind(EventError).empty());
+}
+
+TEST_F(WriterTest, EachItemIsAnnouncedWithItsKindAndSize) {
+    ASSERT_EQ(Extract(Join({DirectoryRecord("d"), FileRecord("d\\f", ToBytes("12345")),
+                            FileRecord("e", {})})),
+              StatusOk);
+    const std::vector<RecordedEvent> items = handler.OfKind(EventItem);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].isDirectory, 1);
+    EXPECT_EQ(items[0].size, 0u);
+    EXPECT_EQ(items[1].isDirectory, 0);
+    EXPECT_EQ(items[1].size, 5u);
+    EXPECT_EQ(items[2].isDirectory, 0);
+    EXPECT_EQ(items[2].size, 0u);
+}
+
 TEST_F(WriterTest, StreamEndingInsideContentIsDamagedAndKeepsTheShortFileOnTheList) {
     const Bytes payload = Join({RecordHeader("cut.bin", 100), Bytes(60, 0x33)});
     EXPECT_EQ(Extract(payload), ErrorDamagedArchive);

@@ -233,10 +233,11 @@ check "--iterations 1 accepted" "$qra" create -o one.qra.exe --stub stub.exe --i
 check "a passphrase on the command line is refused" test "$(status_of "$qra" test --passphrase secret self.qra.exe)" = 2
 check "not an archive" test "$(status_of "$qra" test --passphrase-file pass stub.exe)" = 1
 
-# list keeps bare names for scripts; list -l adds sizes, marks folders and ends with totals.
+# list names every item, folders ending with '/' as in tar -t; list -l adds sizes and ends with
+# totals.
 "$qra" list --passphrase-file pass self.qra.exe > names.txt
-(cd . && find tree | sort) > expected-names.txt
-check "list names every item, bare" diff <(sort names.txt) expected-names.txt
+(cd . && find tree \( -type d -printf '%p/\n' \) -o -print | sort) > expected-names.txt
+check "list names every item, folders with '/'" diff <(sort names.txt) expected-names.txt
 for option in -l -v; do
   "$qra" list "$option" --passphrase-file pass pair.decoder.qra.exe > long.txt
   check "list $option: a file's size" \
@@ -629,6 +630,10 @@ complete_words() {  # complete_words WORD...: what completing the last word offe
 }
 check "completion: commands" test "$(complete_words "$qra" cr)" = create
 check "completion: a command's options" test "$(complete_words "$qra" extract --ov)" = --overwrite
+check "completion: extract's --keep and --to-stdout" test "$(complete_words "$qra" extract --k; complete_words "$qra" extract --to)" = "--keep
+--to-stdout"
+check "completion: list's --json and --null" test "$(complete_words "$qra" list --j; complete_words "$qra" list --nu)" = "--json
+--null"
 check "completion: long forms" grep -qx -- --level <<<"$(complete_words "$qra" create --le)"
 check "completion: no other command's options" test -z "$(complete_words "$qra" list --stu)"
 check "completion: help's topics" test "$(complete_words "$qra" help ex)" = extract

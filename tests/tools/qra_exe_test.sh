@@ -54,5 +54,24 @@ check "qra.exe: the piped archive opens" bash -c "'$qra' test --passphrase-file 
 check "qra.exe: the piped archive is as long as one written to a file" \
   test "$(stat -c %s piped.qra.exe)" = "$(stat -c %s a.qra.exe)"
 check "qra.exe: list -lq" bash -c "'$qra' list -lq --passphrase-file pass b.qra.exe | tail -n 1 | grep -q ' folders'"
+# Members, an existing file kept, contents to standard output, the listings for scripts.
+rm -rf made3 && mkdir -p made3/tree/docs && printf 'mine\n' > made3/tree/docs/GPL-3
+check "qra.exe: a folder member, the existing file kept" \
+  "$qra" extract -C made3 --keep --passphrase-file pass a.qra.exe 'tree/docs' 'tree/*.bin'
+check "qra.exe: the user's file kept" test "$(cat made3/tree/docs/GPL-3)" = mine
+check "qra.exe: the pattern's file extracted" cmp tree/random.bin made3/tree/random.bin
+check "qra.exe: nothing else" test ! -e made3/tree/empty
+"$qra" extract -C made3 --passphrase-file pass a.qra.exe tree/nosuch >/dev/null 2>nomatch.txt
+check "qra.exe: a member that matches nothing fails" test $? = 1
+check "qra.exe: and is named" grep -q "'tree/nosuch' is not in the archive" nomatch.txt
+check "qra.exe: -O writes a file's bytes unchanged" bash -c "'$root/scripts/wine-run' '$exe' extract -O \
+  --passphrase-file pass a.qra.exe tree/random.bin | cmp - tree/random.bin"
+"$qra" list -0 --passphrase-file pass a.qra.exe tree/docs > names0.bin
+printf 'tree\\docs\\\0tree\\docs\\GPL-3\0' > want0.bin
+check "qra.exe: list -0 ends exact names with NUL" cmp names0.bin want0.bin
+"$qra" list --json --passphrase-file pass a.qra.exe tree/random.bin > listing.json
+check "qra.exe: list --json" python3 -c '
+import json, sys
+sys.exit(json.load(open("listing.json")) != [{"name": "tree\\random.bin", "type": "file", "size": 100000}])'
 
 finish

@@ -11,15 +11,18 @@
 #include "core/created_items.h"
 #include "core/extraction_run.h"
 #include "core/file_system.h"
+#include "core/record_name.h"
 #include "crypto/key_derivation.h"
 #include "resources/resource_ids.h"
 #include "tools/qra/archive_input.h"
 #include "tools/qra/cancel_signals.h"
+#include "tools/qra/clash_question.h"
 #include "tools/qra/code_page_file_system.h"
 #include "tools/qra/commands.h"
 #include "tools/qra/journal_repair.h"
 #include "tools/qra/link_guard.h"
 #include "tools/qra/listing.h"
+#include "tools/qra/member_selection.h"
 #include "tools/qra/output_directory.h"
 #include "tools/qra/passphrase_input.h"
 #include "tools/qra/passphrase_source.h"
@@ -29,6 +32,7 @@
 #include "tools/qra/text_encoding.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #define isatty _isatty
 #else
@@ -39,20 +43,32 @@ namespace {
 
 // list and test pretend to write: names and sizes go through the writer, nothing to disk.
 uint8_t discardedFile;
-uint64_t discardedBytes;  // written to the file opened last: its size, for list -l
 uint64_t discardedTotal;  // written to every file: the bytes of test's summary
 bool PretendCreateDirectory(const FileSystem*, const char*) { return true; }
 bool PretendRemove(const FileSystem*, const char*) { return true; }
 OutputFile* PretendOpen(const FileSystem*, const char*) {
-    discardedBytes = 0;
     return reinterpret_cast<OutputFile*>(&discardedFile);
 }
 std::size_t PretendWrite(const FileSystem*, OutputFile*, const uint8_t*, std::size_t count) {
-    discardedBytes += count;
     discardedTotal += count;
     return count;
 }
 bool PretendClose(const FileSystem*, OutputFile*) { return true; }
+
+// The reason of the first write to standard output that failed, or 0. SIGPIPE is ignored, so
+// `qra list ... | head` sees EPIPE here: the run stops at its next report and exits 1.
+int outputFailure = 0;
+
+// extract -O: each file's content goes to standard output. A failed write is the output's
+// fault, not the file's: it is taken as written, and the run stops at its next report.
+std::size_t WriteToStandardOutput(const FileSystem*, OutputFile*, const uint8_t* bytes,
+                                  std::size_t count) {
+    discardedTotal += count;
+    if (outputFailure == 0 && std::fwrite(bytes, 1, count, stdout) != count) {
+        outputFailure = errno != 0 ? errno : EIO;
+    }
+    return count;
+}
 bool NothingExists(const FileSystem*, const char*) { return false; }
 bool PretendRename(const FileSystem*, const char*, const char*) { return true; }
 std::size_t NoMark(const FileSystem*, const char*, uint8_t*, std::size_t) {
@@ -84,31 +100,33 @@ const FileSystem DiscardingFileSystem = {PretendCreateDirectory,
                                          PretendRemove,
                                          nullptr};
 
+enum class ListingForm { Plain, Long, Nul, Json };
+
 struct RunContext {
     const Options* options;
+    ListingForm form;
     const char* outputDirectory;     // in front of every path, in the archive's code page
     std::size_t outputPrefixLength;  // its length
     bool showProgress;
     bool writing;  // extract; list and test touch no disk
     bool listing;
     ProgressMeter meter;
-    uint64_t items;  // files and folders; files are the items with a collision
+    uint64_t items;  // files and folders chosen; files are the items with a collision
     uint64_t files;
-    // list -l: an item is shown once the next begins, when it is known to be a file (a
-    // collision came) and how long it was.
-    bool hasPendingItem;
-    bool pendingIsFile;
-    std::string pendingName;
+    uint64_t kept;             // existing files left as they were
+    bool askOnTerminal;        // a clash is asked about
+    bool replaceAll, keepAll;  // the answers "A" and "N"
+    MemberSelection selection;
+    bool jsonStarted;  // list --json: the first object is out
     ListingTotals totals;
     bool separatorsNoted;  // the note on dropped leading separators, given once a run
+    // extract with members: the folders leading to a chosen item are made through these.
+    const FileSystem* fileSystem;
+    CreatedItemList* created;
 };
 
-// The reason of the first write to standard output that failed, or 0. SIGPIPE is ignored, so
-// `qra list ... | head` sees EPIPE here: the run stops at its next report and exits 1.
-int outputFailure = 0;
-
 void WriteOutput(const std::string& text) {
-    if (outputFailure == 0 && std::fputs(text.c_str(), stdout) < 0) {
+    if (outputFailure == 0 && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
         outputFailure = errno != 0 ? errno : EIO;
     }
 }
@@ -122,18 +140,14 @@ bool OutputComplete() {
     return false;
 }
 
-void ShowPendingItem(RunContext* run) {
-    if (!run->hasPendingItem) return;
-    run->hasPendingItem = false;
-    const std::string line = run->pendingIsFile
-                                 ? ListingFileLine(run->pendingName, discardedBytes, &run->totals)
-                                 : ListingFolderLine(run->pendingName, &run->totals);
-    WriteOutput(line);
-}
+#ifdef _WIN32
+constexpr char Separator = '\\';  // names show Windows' own separator there
+#else
+constexpr char Separator = '/';
+#endif
 
-// A name or path for the terminal: UTF-8, with '/' between levels outside Windows, control
-// characters escaped.
-std::string Readable(const char* ansi, unsigned codePage) {
+// A name or path exactly: UTF-8, with `separator` between levels.
+std::string ExactName(const char* ansi, unsigned codePage, char separator) {
     std::string utf8;
     if (!CodePageToUtf8(ansi, codePage, &utf8)) {
         // Bytes the code page does not know are shown as numbers, not sent on raw.
@@ -145,12 +159,90 @@ std::string Readable(const char* ansi, unsigned codePage) {
             utf8 += byte < 0x80 ? std::string(1, *at) : std::string(escape);
         }
     }
-#ifndef _WIN32
     for (char& c : utf8) {
-        if (c == '\\') c = '/';
+        if (c == '\\' || c == '/') c = separator;
     }
-#endif
-    return EscapedForTerminal(utf8);
+    return utf8;
+}
+
+// A name or path for the terminal: as ExactName with the platform's separator, control
+// characters escaped.
+std::string Readable(const char* ansi, unsigned codePage) {
+    return EscapedForTerminal(ExactName(ansi, codePage, Separator));
+}
+
+std::string JsonString(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+            quoted += escape;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+void ShowListedItem(RunContext* run, const ItemFields& item) {
+    const char* relative = item.path + run->outputPrefixLength;
+    const unsigned codePage = run->options->codePage;
+    const bool folder = item.isDirectory != 0;
+    switch (run->form) {
+        case ListingForm::Plain:
+            WriteOutput(Readable(relative, codePage) + (folder ? std::string(1, Separator) : "") +
+                        "\n");
+            return;
+        case ListingForm::Long:
+            WriteOutput(
+                folder ? ListingFolderLine(Readable(relative, codePage), &run->totals)
+                       : ListingFileLine(Readable(relative, codePage), item.size, &run->totals));
+            return;
+        case ListingForm::Nul: {
+            std::string name = ExactName(relative, codePage, Separator);
+            if (folder) name += Separator;
+            name += '\0';
+            WriteOutput(name);
+            return;
+        }
+        case ListingForm::Json:
+            WriteOutput(std::string(run->jsonStarted ? ",\n" : "[\n") +
+                        "{\"name\":" + JsonString(ExactName(relative, codePage, Separator)) +
+                        ",\"type\":\"" + (folder ? "folder" : "file") +
+                        "\",\"size\":" + std::to_string(item.size) + "}");
+            run->jsonStarted = true;
+            return;
+    }
+}
+
+// extract with members: the folders above a chosen item that the archive's own records did not
+// make (they were not chosen) are made now, each on the run's list. False, with the reason
+// shown, when one cannot be made.
+bool MakeLeadingFolders(RunContext* run, const char* path) {
+    const std::string whole = path;
+    const FileSystem* fileSystem = run->fileSystem;
+    for (std::size_t at = run->outputPrefixLength; at < whole.size(); ++at) {
+        if (whole[at] != '\\' && whole[at] != '/') continue;
+        const std::string folder = whole.substr(0, at);
+        if (fileSystem->createDirectory(fileSystem, folder.c_str())) {
+            if (RecordCreatedItem(run->created, folder.c_str(), true) != StatusOk) {
+                fileSystem->removeDirectory(fileSystem, folder.c_str());
+                std::fprintf(stderr, "%sqra: out of memory\n", ProgressErase(&run->meter).c_str());
+                return false;
+            }
+        } else if (!fileSystem->directoryExists(fileSystem, folder.c_str())) {
+            const std::string reason = LastSystemReason();
+            std::fprintf(stderr, "%sqra: cannot create '%s': %s\n",
+                         ProgressErase(&run->meter).c_str(),
+                         Readable(folder.c_str(), run->options->codePage).c_str(), reason.c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 bool IsDirectory(std::string path) {
@@ -236,6 +328,80 @@ uint64_t CreatedFileBytes(const CreatedItemList& created) {
     return bytes;
 }
 
+// The path under the output folder for a name the user typed ('/' between levels), in the
+// archive's code page; false when it cannot be written there or could leave the folder.
+bool PathForTypedName(const RunContext* run, const std::string& typed, std::string* path) {
+    std::string name = typed;
+    if (LeavesOutputDirectory(name.c_str())) return false;
+#ifndef _WIN32
+    std::string converted;
+    if (!Utf8ToCodePage(name, run->options->codePage, &converted)) return false;
+    name = converted;
+#endif
+    for (char& c : name) {
+        if (c == '/') c = '\\';
+    }
+    *path = std::string(run->outputDirectory) + name;
+    return path->size() < PathBufferSize;
+}
+
+// An existing file at the proposed path. 0: replace it (the caller moves it aside) or write to
+// the chosen path, changed to a free name; AnswerSkipItem: leave it; otherwise stop.
+Status AnswerClash(RunContext* run, const CollisionFields& collision) {
+    if (run->options->keep || run->keepAll) {
+        ++run->kept;
+        --run->files;
+        return AnswerSkipItem;
+    }
+    if (run->options->overwrite || run->replaceAll) return 0;
+    std::string shown = Readable(collision.proposedPath, run->options->codePage);
+    if (shown.compare(0, 2, "./") == 0) shown.erase(0, 2);
+    const std::string erase = ProgressErase(&run->meter);
+    if (!run->askOnTerminal) {
+        std::fprintf(stderr,
+                     "%sqra: '%s' exists; nothing was extracted (--overwrite replaces it, --keep "
+                     "keeps it)\n",
+                     erase.c_str(), shown.c_str());
+        return ErrorUserAbort;
+    }
+    std::fputs(erase.c_str(), stderr);
+    for (;;) {
+        std::string typed;
+        switch (AskAboutClash(shown, &typed)) {
+            case ClashAnswer::Replace:
+                return 0;
+            case ClashAnswer::ReplaceAll:
+                run->replaceAll = true;
+                return 0;
+            case ClashAnswer::KeepAll:
+                run->keepAll = true;
+                [[fallthrough]];
+            case ClashAnswer::Keep:
+                ++run->kept;
+                --run->files;
+                return AnswerSkipItem;
+            case ClashAnswer::Stop:
+                std::fprintf(stderr, "qra: no answer; nothing was extracted\n");
+                return ErrorUserAbort;
+            case ClashAnswer::Rename: {
+                std::string path;
+                if (!PathForTypedName(run, typed, &path)) {
+                    std::fprintf(stderr, "qra: '%s' cannot be written in the output folder\n",
+                                 EscapedForTerminal(typed).c_str());
+                    continue;
+                }
+                if (collision.fileSystem->pathExists(collision.fileSystem, path.c_str())) {
+                    std::fprintf(stderr, "qra: '%s' exists too\n",
+                                 EscapedForTerminal(typed).c_str());
+                    continue;
+                }
+                std::memcpy(collision.chosenPath, path.c_str(), path.size() + 1);
+                return 0;
+            }
+        }
+    }
+}
+
 Status HandleToolEvent(const StatusEvent* event, void* opaque) {
     RunContext* run = static_cast<RunContext*>(opaque);
     // A signal's cancel stops the run at its next report, as the program's Cancel does; the
@@ -252,7 +418,10 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
                            stderr);
             }
             return 0;
-        case EventItem:
+        case EventItem: {
+            const std::string name =
+                ExactName(event->item.path + run->outputPrefixLength, run->options->codePage, '/');
+            if (!ChooseMember(&run->selection, name)) return AnswerSkipItem;
             ++run->items;
             if (event->item.leadingSeparatorsDropped != 0 && !run->separatorsNoted &&
                 !run->options->quiet) {
@@ -270,20 +439,13 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
                                  LinkRefusal(link).c_str());
                     return ErrorUserAbort;
                 }
-            }
-            if (run->listing) {
-                const std::string name =
-                    Readable(event->item.path + run->outputPrefixLength, run->options->codePage);
-                if (run->options->longListing) {
-                    ShowPendingItem(run);
-                    run->hasPendingItem = true;
-                    run->pendingIsFile = false;
-                    run->pendingName = name;
-                } else {
-                    WriteOutput(name + "\n");
+                if (!run->selection.members.empty() && !MakeLeadingFolders(run, event->item.path)) {
+                    return ErrorUserAbort;
                 }
             }
+            if (run->listing) ShowListedItem(run, event->item);
             return 0;
+        }
         case EventCollision:
             if (event->collision.nameReserved != 0) {
                 // Only where the system reserves device names (qra.exe on Windows): the program
@@ -299,23 +461,20 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
                 return ErrorUserAbort;
             }
             ++run->files;
-            run->pendingIsFile = true;
             std::strncpy(event->collision.chosenPath, event->collision.proposedPath,
                          PathBufferSize - 1);
             event->collision.chosenPath[PathBufferSize - 1] = '\0';
             if (run->writing && event->collision.fileSystem->pathExists(
                                     event->collision.fileSystem, event->collision.proposedPath)) {
+                const Status answer = AnswerClash(run, event->collision);
+                if (answer != StatusOk) return answer;
+                if (std::strcmp(event->collision.chosenPath, event->collision.proposedPath) != 0) {
+                    return 0;  // renamed: a free name, created as new
+                }
                 const std::string shown =
                     Readable(event->collision.proposedPath, run->options->codePage);
                 const std::string erase = ProgressErase(&run->meter);
                 const char* newline = erase.c_str();
-                if (!run->options->overwrite) {
-                    std::fprintf(stderr,
-                                 "%sqra: '%s' exists; nothing was extracted (--overwrite "
-                                 "replaces it)\n",
-                                 newline, shown.c_str());
-                    return ErrorUserAbort;
-                }
                 // Moved aside, not deleted: a run that fails later puts it back.
                 if (IsDirectory(SystemPath(event->collision.proposedPath)) ||
                     MoveAsideExistingFile(event->collision.createdItems,
@@ -388,6 +547,14 @@ int RunExtract(const Options& options) {
         return ExitFailure;
     }
 
+    const std::vector<std::string> members(options.paths.begin() + 1, options.paths.end());
+    if (options.toStdout && members.empty() && isatty(1) != 0) {
+        std::fprintf(stderr,
+                     "qra: -O would write every file to the terminal: name the MEMBERs, or send "
+                     "standard output to a file or a pipe\n");
+        return ExitUsage;
+    }
+
     std::string passphrase, error;
     int failureStatus = ExitFailure;
     if (!ObtainPassphrase(options, PassphraseUse::OpenArchive, &passphrase, &error,
@@ -403,7 +570,7 @@ int RunExtract(const Options& options) {
         return ExitWrongPassphrase;
     }
 
-    const bool writing = options.command == Command::Extract;
+    const bool writing = options.command == Command::Extract && !options.toStdout;
     std::string outputDirectory;
     if (writing) {
         // Paths are built in the archive's code page, the output folder's included.
@@ -444,6 +611,12 @@ int RunExtract(const Options& options) {
         options.codePage, writing ? confined : &PlatformFileSystem, &codePageDisk);
     FileSystem discarding = DiscardingFileSystem;
     discarding.nameAsSeen = codePageFileSystem->nameAsSeen;
+    if (options.toStdout) {
+        discarding.writeFile = WriteToStandardOutput;
+#ifdef _WIN32
+        _setmode(_fileno(stdout), _O_BINARY);  // the bytes as they are, no CR added
+#endif
+    }
     const FileSystem* fileSystem = writing ? codePageFileSystem : &discarding;
     if (writing && !PrepareOutputDirectory(outputDirectory, fileSystem, &created, &error)) {
         std::fprintf(stderr, "qra: %s\n", error.c_str());
@@ -471,20 +644,38 @@ int RunExtract(const Options& options) {
     run.outputPrefixLength = outputDirectory.size();
     run.showProgress = !run.listing && !options.quiet && isatty(2) != 0;
     run.writing = writing;
+    run.form = options.longListing    ? ListingForm::Long
+               : options.nulSeparated ? ListingForm::Nul
+               : options.json         ? ListingForm::Json
+                                      : ListingForm::Plain;
+    run.askOnTerminal = isatty(0) != 0;
+    run.selection = SelectMembers(members);
+    run.fileSystem = fileSystem;
+    run.created = &created;
     run.meter.startSeconds = SecondsNow();
     if (run.listing && options.longListing) WriteOutput(ListingHeader());
     // The archive named may be a decoder: its mark stands in for a data file that has none.
-    const Status status =
-        RunExtraction(&trailer, key, &created, archivePath, outputDirectory.c_str(),
-                      HandleToolEvent, &run, fileSystem, archive.c_str());
+    Status status = RunExtraction(&trailer, key, &created, archivePath, outputDirectory.c_str(),
+                                  HandleToolEvent, &run, fileSystem, archive.c_str());
     ReleaseKeySchedule(key);
     std::fputs(ProgressErase(&run.meter).c_str(), stderr);
+    // A member that chose nothing fails the run: what it made goes, as for any failure.
+    if (status == 0) {
+        for (const std::string& member : UnmatchedMembers(run.selection)) {
+            std::fprintf(stderr, "qra: '%s' is not in the archive; nothing was %s\n",
+                         EscapedForTerminal(member).c_str(),
+                         options.command == Command::Extract ? "extracted"
+                         : run.listing                       ? "listed"
+                                                             : "tested");
+            status = ErrorUserAbort;
+        }
+    }
     // The summary counts the files on the list, so it is made before the list goes.
     std::string summary;
     if (status == 0 && run.showProgress) {
         const uint64_t bytes = writing ? CreatedFileBytes(created) : discardedTotal;
-        summary = RunSummary(run.files, run.items - run.files, bytes,
-                             SecondsNow() - run.meter.startSeconds);
+        summary = RunSummary(run.files, run.items - run.files - run.kept, bytes,
+                             SecondsNow() - run.meter.startSeconds, run.kept);
     }
     SettleCreatedItems(status, &created, fileSystem);
     CloseConfinedFileSystem(confined);
@@ -496,11 +687,13 @@ int RunExtract(const Options& options) {
         OutputComplete();  // says why a listing stopped
         return ExitFailure;
     }
-    std::fputs(summary.c_str(), stderr);
-    if (run.listing && options.longListing) {
-        ShowPendingItem(&run);
-        WriteOutput(ListingFooter(run.totals));
+    if (summary.empty() && run.kept != 0 && !options.quiet) {
+        summary = "qra: " + std::to_string(run.kept) + " existing file" +
+                  (run.kept == 1 ? "" : "s") + " kept\n";
     }
+    std::fputs(summary.c_str(), stderr);
+    if (run.listing && options.longListing) WriteOutput(ListingFooter(run.totals));
+    if (run.listing && options.json) WriteOutput(run.jsonStarted ? "\n]\n" : "[]\n");
     if (options.command == Command::Test) WriteOutput(archive + ": OK\n");
     return OutputComplete() ? ExitSuccess : ExitFailure;
 }

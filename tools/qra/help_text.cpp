@@ -13,9 +13,12 @@ struct CommandHelpEntry {
 
 const CommandHelpEntry Commands[] = {
     {Command::Create, "create", "-o OUT [OPTIONS] PATH...", "make an archive of files and folders"},
-    {Command::Extract, "extract", "[OPTIONS] ARCHIVE", "extract an archive's files and folders"},
-    {Command::List, "list", "[OPTIONS] ARCHIVE", "name every file and folder in an archive"},
-    {Command::Test, "test", "[OPTIONS] ARCHIVE", "decrypt and check an archive, writing nothing"},
+    {Command::Extract, "extract", "[OPTIONS] ARCHIVE [MEMBER...]",
+     "extract an archive's files and folders"},
+    {Command::List, "list", "[OPTIONS] ARCHIVE [MEMBER...]",
+     "name every file and folder in an archive"},
+    {Command::Test, "test", "[OPTIONS] ARCHIVE [MEMBER...]",
+     "decrypt and check an archive, writing nothing"},
     {Command::Recover, "recover", "DIR", "put back a folder that a killed extraction left"},
 };
 
@@ -39,7 +42,11 @@ const OptionHelpEntry Options[] = {
     {"-C, --directory DIR", ForExtract,
      "extract into DIR, made if missing (default: the current folder)"},
     {"--overwrite", ForExtract, "replace existing files (put back if the run fails)"},
+    {"-n, --keep", ForExtract, "leave existing files as they are, extract the rest"},
+    {"-O, --to-stdout", ForExtract, "write the files' contents to standard output, in order"},
     {"-l, --long", ForList, "also each file's size, folders marked '/', and totals (also -v)"},
+    {"-0, --null", ForList, "end each name with a NUL, not a line end; names exact"},
+    {"--json", ForList, "a JSON array, one object per item: name, type, size"},
     {"--codepage N", ForAll, "the Windows code page of the names (default 1252)"},
     {"--passphrase-file F", ForAll, "read the passphrase from the first line of F"},
     {"--passphrase-fd N", ForAll, "read the passphrase from descriptor N"},
@@ -82,6 +89,14 @@ const char ConventionNote[] =
     "Options may follow the paths; '--' ends them. Values go as '--level 6', '--level=6' or\n"
     "'-oOUT'; short flags bundle ('-lq').\n";
 
+const char MemberNote[] =
+    "MEMBERs name files and folders of the archive ('/' between levels; a folder brings\n"
+    "everything in it) or glob patterns such as 'docs/*.txt'; one matching nothing is an error.\n";
+
+const char ClashNote[] =
+    "Without --overwrite or --keep, an existing file is asked about when standard input is a\n"
+    "terminal, and stops the run otherwise.\n";
+
 const char PassphraseNote[] =
     "The passphrase comes from --passphrase-file or --passphrase-fd (up to the first line end),\n"
     "or is asked for on the terminal; never from the command line.\n";
@@ -100,7 +115,8 @@ std::string UsageText() {
     }
     text += "  " + Padded("qra help [COMMAND]", 38) + "this help, or one command's\n";
     text += "  " + Padded("qra --version", 38) + "the version\n";
-    text += "options:\n" + OptionLines(ForAll) + ConventionNote + PassphraseNote + ExitNote;
+    text += "options:\n" + OptionLines(ForAll) + ConventionNote + MemberNote + ClashNote +
+            PassphraseNote + ExitNote;
     return text;
 }
 
@@ -111,7 +127,8 @@ std::string CommandHelp(Command command) {
             std::string("usage: qra ") + entry.name + " " + entry.synopsis + "\n" + entry.purpose;
         if (command == Command::Recover) return usage + "\n";  // no options, no passphrase
         return usage + "\noptions:\n" + OptionLines(Bit(command)) + ConventionNote +
-               PassphraseNote + ExitNote;
+               (command == Command::Create ? "" : MemberNote) +
+               (command == Command::Extract ? ClashNote : "") + PassphraseNote + ExitNote;
     }
     return UsageText();
 }

@@ -27,6 +27,7 @@ enum LongOnly {
     PassphraseDescriptorOption,
     PassphraseOption,
     SkipUnstorableOption,
+    JsonOption,
 };
 
 struct OptionSpec {
@@ -46,8 +47,12 @@ const OptionSpec Specs[] = {
     {"skip-unstorable", no_argument, SkipUnstorableOption, ForCreate},
     {"directory", required_argument, 'C', ForExtract},
     {"overwrite", no_argument, OverwriteOption, ForExtract},
+    {"keep", no_argument, 'n', ForExtract},
+    {"to-stdout", no_argument, 'O', ForExtract},
     {"long", no_argument, 'l', ForList},
     {nullptr, no_argument, 'v', ForList},
+    {"null", no_argument, '0', ForList},
+    {"json", no_argument, JsonOption, ForList},
     {"quiet", no_argument, 'q', ForAll},
     {"help", no_argument, 'h', ForAll},
     {"codepage", required_argument, CodePageOption, ForAll},
@@ -163,6 +168,18 @@ bool TakeOption(int id, const char* value, Options* options, std::string* error)
             return true;
         case OverwriteOption:
             options->overwrite = true;
+            return true;
+        case 'n':
+            options->keep = true;
+            return true;
+        case 'O':
+            options->toStdout = true;
+            return true;
+        case '0':
+            options->nulSeparated = true;
+            return true;
+        case JsonOption:
+            options->json = true;
             return true;
         case 'l':
         case 'v':
@@ -316,8 +333,22 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
             *error = "--decoder writes two files: -o - cannot be used with it";
             return false;
         }
-    } else if (options->paths.size() != 1) {
-        *error = command + " takes exactly one ARCHIVE";
+    } else if (options->paths.empty()) {
+        *error = command + " needs an ARCHIVE";
+        return false;
+    }
+    if (options->overwrite && options->keep) {
+        *error = "give either --overwrite or --keep, not both";
+        return false;
+    }
+    if (options->toStdout && (options->overwrite || options->keep)) {
+        *error = "-O writes nothing to disk: --overwrite and --keep cannot be used with it";
+        return false;
+    }
+    if (static_cast<int>(options->longListing) + static_cast<int>(options->nulSeparated) +
+            static_cast<int>(options->json) >
+        1) {
+        *error = "give one of -l, -0 and --json";
         return false;
     }
     return true;

@@ -19,12 +19,16 @@ struct Options {
     unsigned jobs = 0;                  // create: -j N threads; 0: the usable processors
     std::string directory = ".";        // extract: -C DIR; recover: DIR
     bool overwrite = false;             // extract: --overwrite
+    bool keep = false;                  // extract: -n, --keep
+    bool toStdout = false;              // extract: -O, --to-stdout
+    bool nulSeparated = false;          // list: -0, --null
+    bool json = false;                  // list: --json
     bool longListing = false;           // list: -l or -v
     bool quiet = false;                 // -q: no progress, summary or notes
     std::string passphraseFile;         // --passphrase-file F
     int passphraseDescriptor = -1;      // --passphrase-fd N
     unsigned codePage = 1252;           // --codepage N
-    std::vector<std::string> paths;     // create: PATH...; the others: ARCHIVE
+    std::vector<std::string> paths;     // create: PATH...; the others: ARCHIVE [MEMBER...]
 };
 
 // Parses argv; false with *error set on a usage error.

@@ -73,10 +73,13 @@ std::string ProgressErase(ProgressMeter* meter) {
     return blank;
 }
 
-std::string RunSummary(uint64_t files, uint64_t folders, uint64_t bytes, double seconds) {
+std::string RunSummary(uint64_t files, uint64_t folders, uint64_t bytes, double seconds,
+                       uint64_t kept) {
     char time[32];
     std::snprintf(time, sizeof time, "%.1f s", seconds);
     return "qra: " + Counted(files, "file", "files") + ", " +
            Counted(folders, "folder", "folders") + ", " + ByteCount(bytes) + " (" +
-           Counted(bytes, "byte", "bytes") + ") in " + time + "\n";
+           Counted(bytes, "byte", "bytes") + ") in " + time +
+           (kept != 0 ? "; " + Counted(kept, "existing file", "existing files") + " kept" : "") +
+           "\n";
 }

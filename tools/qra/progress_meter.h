@@ -27,5 +27,7 @@ std::string ProgressRedraw(ProgressMeter* meter, uint64_t done, uint64_t total, 
 // What to write to take the line off the terminal; nothing when none is shown.
 std::string ProgressErase(ProgressMeter* meter);
 
-// "qra: 12 files, 5 folders, 95.0 MiB (99614720 bytes) in 1.4 s".
-std::string RunSummary(uint64_t files, uint64_t folders, uint64_t bytes, double seconds);
+// "qra: 12 files, 5 folders, 95.0 MiB (99614720 bytes) in 1.4 s", and with files kept
+// "...; 3 existing files kept".
+std::string RunSummary(uint64_t files, uint64_t folders, uint64_t bytes, double seconds,
+                       uint64_t kept = 0);
