@@ -52,6 +52,8 @@ struct ExtractionPipeline {
     char outputPath[PathBufferSize];  // path of outputFile, named when writing it fails
     const FileSystem* fileSystem;     // where directories and files are made
     const ZoneMark* zoneMark;         // the archive's mark for every file made, or null
+    uint64_t payloadBytes;            // decompressed bytes taken so far
+    uint64_t recordStart;             // where the current record began in them
 
     // Shared
     StatusHandler handler;    // receives every StatusEvent
@@ -64,4 +66,6 @@ Status SendStatusEvent(ExtractionPipeline* pipeline, const StatusEvent& event);
 
 // Records code as the run's status and sends EventError with subject, unless the run has
 // already stopped: the first status stays and is reported once.
-void FailPipeline(ExtractionPipeline* pipeline, Status code, const char* subject);
+// nameUnended: the current record's name does not end within its field (ErrorFields).
+void FailPipeline(ExtractionPipeline* pipeline, Status code, const char* subject,
+                  bool nameUnended = false);

@@ -218,9 +218,10 @@ void WriteHeaderByte(uint8_t byte, ExtractionPipeline* pipeline) {
     }
     const std::size_t index = static_cast<std::size_t>(pipeline->headerCount - SizeFieldBytes);
     if (index == NameFieldSize - 1 && byte != 0) {
-        // Too long for any path; the field is never written beyond its end.
+        // Too long for any path; the field is never written beyond its end. No archive holds
+        // such a name: the data is damaged.
         pipeline->name[index] = '\0';
-        FailPipeline(pipeline, ErrorBufferTooSmall, pipeline->name);
+        FailPipeline(pipeline, ErrorBufferTooSmall, pipeline->name, true);
         return;
     }
     pipeline->name[index] = static_cast<char>(byte);
@@ -238,12 +239,15 @@ void WritePayloadBytes(const uint8_t* bytes, std::size_t count, ExtractionPipeli
     std::size_t at = 0;
     while (at < count && pipeline->status == StatusOk) {
         if (pipeline->headerMode) {
+            if (pipeline->headerCount == 0) pipeline->recordStart = pipeline->payloadBytes;
+            ++pipeline->payloadBytes;
             WriteHeaderByte(bytes[at++], pipeline);
             continue;
         }
         // Content up to the end of this file or of the bytes given, whichever comes first.
         const uint64_t rest = pipeline->recordSize - pipeline->written;
         const std::size_t run = rest < count - at ? static_cast<std::size_t>(rest) : count - at;
+        pipeline->payloadBytes += run;
         WriteContentBytes(bytes + at, run, pipeline);
         at += run;
     }

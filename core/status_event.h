@@ -49,6 +49,12 @@ struct CollisionFields {
 struct ErrorFields {
     const char* subject;  // the name or path concerned
     Status code;
+    // Where the record the run was at begins in the decompressed data, in bytes from its start:
+    // where to look when the data turns out damaged.
+    uint64_t recordOffset;
+    // 1 when the record's name does not end within its field: the data itself is damaged, and
+    // the subject is no name worth showing.
+    int32_t nameUnended;
 };
 
 // Built on the producer's stack for one call; the handler keeps no pointer into it.

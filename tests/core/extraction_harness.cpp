@@ -33,6 +33,8 @@ Status RecordingHandler::Handle(const StatusEvent* event, void* context) {
         case EventError:
             recorded.path = event->error.subject;
             recorded.code = event->error.code;
+            recorded.recordOffset = event->error.recordOffset;
+            recorded.nameUnended = event->error.nameUnended;
             break;
         default:
             break;

@@ -27,6 +27,8 @@ struct RecordedEvent {
     int32_t separatorsDropped = 0;  // item: its name's leading separators were dropped
     uint64_t size = 0;              // item: a file's content bytes
     int32_t isDirectory = 0;        // item: 1 for a directory
+    uint64_t recordOffset = 0;      // error: where the record began in the payload
+    int32_t nameUnended = 0;        // error: the record's name did not end within its field
 };
 
 class RecordingHandler {

@@ -56,7 +56,8 @@ TEST_F(WriterTest, PathOf259CharactersIsWrittenAnd260IsRefused) {
     EXPECT_EQ(Extract(FileRecord(tooLong, ToBytes("x"))), ErrorBufferTooSmall);
     const RecordedEvent error = handler.OnlyError();
     EXPECT_EQ(error.code, ErrorBufferTooSmall);
-    EXPECT_EQ(error.path, tooLong);  // the bare record name
+    EXPECT_EQ(error.path, tooLong);   // the bare record name
+    EXPECT_EQ(error.nameUnended, 0);  // a name that ends is no damage
     EXPECT_TRUE(handler.OfKind(EventItem).empty());
     EXPECT_EQ(CreatedPaths(), std::vector<std::string>{});
 }
@@ -65,7 +66,9 @@ TEST_F(WriterTest, NameThatDoesNotEndWithinItsFieldIsRefusedWithoutOverrunningIt
     const ArchiveTrailer noTrailer{};
     ManualPipeline writer("", noTrailer, nullptr, &handler, output);
     ExtractionPipeline& pipeline = writer.pipeline;
-    const Bytes header = RecordHeader(std::string(400, 'q'), 5);
+    // After a whole record: the damage is named by where its own record begins.
+    const Bytes before = FileRecord("a", ToBytes("abc"));
+    const Bytes header = Join({before, RecordHeader(std::string(400, 'q'), 5)});
     for (std::size_t i = 0; i + 1 < header.size(); ++i) WritePayloadByte(header[i], &pipeline);
 
     EXPECT_EQ(pipeline.status, ErrorBufferTooSmall);
@@ -74,6 +77,8 @@ TEST_F(WriterTest, NameThatDoesNotEndWithinItsFieldIsRefusedWithoutOverrunningIt
     const RecordedEvent error = handler.OnlyError();
     EXPECT_EQ(error.code, ErrorBufferTooSmall);
     EXPECT_EQ(error.path, std::string(NameFieldSize - 1, 'q'));
+    EXPECT_EQ(error.nameUnended, 1);
+    EXPECT_EQ(error.recordOffset, before.size());
     EXPECT_EQ(pipeline.headerCount, SizeFieldBytes + NameFieldSize - 1);
 }
 

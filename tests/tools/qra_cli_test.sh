@@ -448,6 +448,19 @@ mkdir -p ctl-out/ctl && : > "ctl-out/ctl/$(printf 'title\e]0;owned\a.txt')"
 check "a message quoting a name escapes it" grep -qF 'title\x1b]0;owned\x07.txt' ctl-message.txt
 check "a message quoting a name sends no raw escape" bash -c "! grep -q \"\$(printf '\\033')\" ctl-message.txt"
 
+# Damage called damage: a record whose name does not end within its field (as a stored name of
+# 300 bytes reads) is reported with where the record begins, never as a name of decrypted bytes.
+long_name=$(printf 'Q%.0s' $(seq 300))
+check "an archive whose second record's name does not end" "$archive_of_names" unended.qra.exe \
+  stub.exe 'plain words' a "$long_name"
+rm -rf unended-out && mkdir unended-out
+"$qra" extract -C unended-out --passphrase-file ctl-pass unended.qra.exe 2>unended.txt
+check "unended name: refused" test $? = 1
+check "unended name: called damage, with the record's offset" \
+  grep -qF "'unended.qra.exe' is damaged: the record at byte 10 of its data has a name that does not end" unended.txt
+check "unended name: no decrypted bytes shown" bash -c "! grep -q QQQQ unended.txt"
+check "unended name: nothing left" empty_dir unended-out
+
 # Symbolic links already in the output folder are never followed, with or without --overwrite.
 for overwrite in "" --overwrite; do
   rm -rf out outside && mkdir -p out/tree/docs outside

@@ -270,11 +270,18 @@ const char* LocationMessage(unsigned messageId) {
 
 // `pathTried`: the subject is a path the run tried to create (a name refused before any call is
 // given as the bare record name); `reason`: the system's word on the last failed call.
+// `archive`: the archive named, for damage found in its data.
 std::string ErrorMessage(const StatusEvent& event, unsigned codePage, bool pathTried,
-                         const std::string& reason) {
+                         const std::string& reason, const std::string& archive) {
     const std::string subject = Readable(event.error.subject, codePage);
+    const std::string where = std::to_string(event.error.recordOffset);
     switch (event.error.code) {
         case ErrorBufferTooSmall:
+            // Decrypted bytes of a damaged archive are no name to show.
+            if (event.error.nameUnended != 0) {
+                return "'" + EscapedForTerminal(archive) + "' is damaged: the record at byte " +
+                       where + " of its data has a name that does not end";
+            }
             return "'" + subject + "': the name is too long for a Windows path";
         case ErrorCannotCreateFile:
             if (!pathTried) {
@@ -284,7 +291,10 @@ std::string ErrorMessage(const StatusEvent& event, unsigned codePage, bool pathT
             }
             return "cannot create '" + subject + "': " + reason;
         case ErrorDamagedArchive:
-            return "'" + subject + "' is damaged: its data ends early or does not decompress";
+            return "'" + subject +
+                   "' is damaged: its data ends early or does not decompress (in the record at "
+                   "byte " +
+                   where + " of its data)";
         case ErrorCannotOpenArchive: {
             // Something other than a file may have been put in its place since it was checked.
             std::string refusal;
@@ -501,7 +511,9 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
                 return 0;
             }
             std::fprintf(stderr, "%sqra: %s\n", ProgressErase(&run->meter).c_str(),
-                         ErrorMessage(*event, run->options->codePage, pathTried, reason).c_str());
+                         ErrorMessage(*event, run->options->codePage, pathTried, reason,
+                                      run->options->paths[0])
+                             .c_str());
             return 0;
         }
         default:
