@@ -41,12 +41,7 @@ class KilledRun : public EndToEndTest {
         WriteText(At("out\\mine.txt"), Mine);
     }
 
-    void Start(RunningProgram& run) {
-        HWND dialog = WaitForPassphraseDialog(run);
-        ASSERT_NE(dialog, nullptr) << run.VisibleCaptions();
-        SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("out"));
-        SubmitPassphrase(dialog, SamplePassphraseUnits);
-    }
+    void Start(RunningProgram& run) { ASSERT_TRUE(StartInto(run, At("out"))); }
 
     // Ends the program as Task Manager's End Process does, once big.bin is being written.
     testing::AssertionResult KillWhileBigFileIsWritten(RunningProgram& run) {

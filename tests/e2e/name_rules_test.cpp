@@ -21,20 +21,6 @@ const char SamplePassphraseBytes[] =
     "Gr\xFC\xDF"
     "e aus Z\xFCrich, 42!";
 
-ArchiveEntry Folder(const std::string& name) {
-    ArchiveEntry entry;
-    entry.archiveName = name;
-    entry.isDirectory = true;
-    return entry;
-}
-
-ArchiveEntry File(const std::string& name, const std::string& text) {
-    ArchiveEntry entry;
-    entry.archiveName = name;
-    entry.content.assign(text.begin(), text.end());
-    return entry;
-}
-
 // Starts the archive into At("out") and submits the passphrase.
 class NameRuleTest : public EndToEndTest {
    protected:
@@ -45,15 +31,7 @@ class NameRuleTest : public EndToEndTest {
         ASSERT_FALSE(archive.executable.empty());
     }
 
-    testing::AssertionResult Start(RunningProgram& run) {
-        HWND dialog = WaitForPassphraseDialog(run);
-        if (dialog == nullptr) {
-            return testing::AssertionFailure() << "no passphrase dialog; " << run.VisibleCaptions();
-        }
-        SetControlText(dialog, IDC_OUTPUT_DIRECTORY, At("out"));
-        SubmitPassphrase(dialog, SamplePassphraseUnits);
-        return testing::AssertionSuccess();
-    }
+    testing::AssertionResult Start(RunningProgram& run) { return StartInto(run, At("out")); }
 
     ArchiveFiles archive;
 };
@@ -63,7 +41,8 @@ class NameRuleTest : public EndToEndTest {
 class LeadingSeparators : public NameRuleTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(LeadingSeparators, AreDroppedAndTheItemsGoInsideTheOutputFolder) {
-    MakeArchive({File("\\lead.txt", "lead\r\n"), Folder("/docs"), File("\\\\docs/a.txt", "a\r\n")});
+    MakeArchive({TextFileEntry("\\lead.txt", "lead\r\n"), FolderEntry("/docs"),
+                 TextFileEntry("\\\\docs/a.txt", "a\r\n")});
     std::unique_ptr<WineAppSetting> reported;
     if (*GetParam() != 0) {
         reported = std::make_unique<WineAppSetting>(archive.executable, "", "Version", GetParam());
@@ -100,8 +79,9 @@ class DeviceName : public NameRuleTest {
     void SetUp() override {
         NameRuleTest::SetUp();
         if (HasFatalFailure()) return;
-        MakeArchive({Folder("src"), File("src\\aux.c", "int aux;\r\n"),
-                     File("src\\main.c", "int main;\r\n"), File("readme.txt", "read me\r\n")});
+        MakeArchive({FolderEntry("src"), TextFileEntry("src\\aux.c", "int aux;\r\n"),
+                     TextFileEntry("src\\main.c", "int main;\r\n"),
+                     TextFileEntry("readme.txt", "read me\r\n")});
     }
 
     // The Save-As dialog, shown at once in the device's folder with a name that can be used.
@@ -193,8 +173,9 @@ TEST_F(JapaneseLocale, NamesWithTrailBytes5CExtractUnchanged) {
     const std::string longName =
         longFolder + "\\" + Repeated(So, room / 2) + (room % 2 != 0 ? "x" : "") + ".txt";
     ASSERT_EQ(At("out\\").size() + longName.size(), 259u);
-    MakeArchive({Folder(folder), File(inFolder, "so\r\n"), File(notADevice, "con\r\n"),
-                 Folder(longFolder), File(longName, "long\r\n")});
+    MakeArchive({FolderEntry(folder), TextFileEntry(inFolder, "so\r\n"),
+                 TextFileEntry(notADevice, "con\r\n"), FolderEntry(longFolder),
+                 TextFileEntry(longName, "long\r\n")});
 
     RunningProgram run(archive.executable);
     ASSERT_TRUE(Start(run));
@@ -218,7 +199,7 @@ TEST_F(JapaneseLocale, NamesWithTrailBytes5CExtractUnchanged) {
 }
 
 TEST_F(JapaneseLocale, TwoDotsAndALoneLeadByteAreRefusedWithNothingLeft) {
-    MakeArchive({File("ok.txt", "ok\r\n"), File("..\x83", "escaped\r\n")});
+    MakeArchive({TextFileEntry("ok.txt", "ok\r\n"), TextFileEntry("..\x83", "escaped\r\n")});
     const std::vector<std::string> before = ListTree(folder());
 
     RunningProgram run(archive.executable);

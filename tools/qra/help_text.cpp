@@ -1,6 +1,7 @@
 #include "tools/qra/help_text.h"
 
 #include "resources/version.h"
+#include "tools/qra/command_options.h"
 
 namespace {
 
@@ -21,9 +22,6 @@ const CommandHelpEntry Commands[] = {
      "decrypt and check an archive, writing nothing"},
     {Command::Recover, "recover", "DIR", "put back a folder that a killed extraction left"},
 };
-
-constexpr unsigned ForCreate = 1, ForExtract = 2, ForList = 4, ForTest = 8;
-constexpr unsigned ForAll = ForCreate | ForExtract | ForList | ForTest;
 
 struct OptionHelpEntry {
     const char* spelling;  // the option and its value, as typed
@@ -53,23 +51,6 @@ const OptionHelpEntry Options[] = {
     {"-q, --quiet", ForAll, "no progress line, summary or notes on standard error"},
     {"-h, --help", ForAll, "show this help and exit"},
 };
-
-unsigned Bit(Command command) {
-    switch (command) {
-        case Command::Create:
-            return ForCreate;
-        case Command::Extract:
-            return ForExtract;
-        case Command::List:
-            return ForList;
-        case Command::Test:
-            return ForTest;
-        case Command::Recover:
-            return 0;  // no options
-        default:
-            return ForAll;
-    }
-}
 
 std::string Padded(std::string text, std::size_t width) {
     if (text.size() < width) text.append(width - text.size(), ' ');
@@ -126,7 +107,7 @@ std::string CommandHelp(Command command) {
         const std::string usage =
             std::string("usage: qra ") + entry.name + " " + entry.synopsis + "\n" + entry.purpose;
         if (command == Command::Recover) return usage + "\n";  // no options, no passphrase
-        return usage + "\noptions:\n" + OptionLines(Bit(command)) + ConventionNote +
+        return usage + "\noptions:\n" + OptionLines(OptionsBitOf(command)) + ConventionNote +
                (command == Command::Create ? "" : MemberNote) +
                (command == Command::Extract ? ClashNote : "") + PassphraseNote + ExitNote;
     }

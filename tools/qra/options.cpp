@@ -6,14 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/qra/command_options.h"
 #include "tools/qra/help_text.h"
 #include "tools/qra/text_encoding.h"
 #include "writer/piece_compression.h"
 
 namespace {
-
-constexpr unsigned ForCreate = 1, ForExtract = 2, ForList = 4, ForTest = 8;
-constexpr unsigned ForAll = ForCreate | ForExtract | ForList | ForTest;
 
 // Options without a short form get ids past every character.
 enum LongOnly {
@@ -61,19 +59,6 @@ const OptionSpec Specs[] = {
     // Named so that it is refused with its reason instead of taken for an abbreviation.
     {"passphrase", optional_argument, PassphraseOption, ForAll},
 };
-
-unsigned Bit(Command command) {
-    switch (command) {
-        case Command::Create:
-            return ForCreate;
-        case Command::Extract:
-            return ForExtract;
-        case Command::List:
-            return ForList;
-        default:
-            return ForTest;
-    }
-}
 
 bool ParseNumber(const char* text, unsigned long largest, unsigned long* value) {
     if (text == nullptr || *text == '\0') return false;
@@ -222,7 +207,7 @@ bool TakeOption(int id, const char* value, Options* options, std::string* error)
 // The command's options through the C library's getopt_long: "--", "--opt=value", "-oOUT",
 // bundled flags and options after the paths, as every other tool takes them.
 bool ParseCommandOptions(int argc, char** argv, Options* options, std::string* error) {
-    const unsigned commands = Bit(options->command);
+    const unsigned commands = OptionsBitOf(options->command);
     std::vector<option> table;
     std::string shortForms = ":";  // ':' first: a missing value is told apart from a typo
     for (const OptionSpec& spec : Specs) {
