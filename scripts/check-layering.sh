@@ -15,7 +15,7 @@ rules='
 base:        base/
 crypto:      base/ crypto/
 path_text:   base/ path_text/
-core:        base/ crypto/ path_text/ core/ resources/resource_ids.h
+core:        base/ crypto/ path_text/ core/
 win32:       base/ path_text/ core/ win32/
 secure_edit: base/ win32/ secure_edit/
 dialog:      base/ crypto/ path_text/ core/ win32/ secure_edit/ resources/ dialog/
@@ -26,7 +26,7 @@ tools/qra:   base/ crypto/ path_text/ core/ writer/ secure_edit/ win32/ resource
 resources:   resources/
 program:     base/ crypto/ path_text/ core/ win32/ secure_edit/ dialog/ shell/ driver/ writer/ tools/qra/ resources/ program/
 '
-# core/ names its failures by string-table id; resources/resource_ids.h is only those numbers.
+# core/ names its failures in its own terms; the program's string table is the driver's business.
 # shell/'s progress dialog stands below the driver, which shows it.
 
 # program/ stands at the top and assembles the executables: its entry point hands the run to the

@@ -39,6 +39,7 @@ fail|crypto/cast5.cpp|#include "base/byte_order.h"\n#include "core/archive_locat
 fail|base/wipe.cpp|#include "crypto/sha1.h"\n|base/wipe.cpp:1: includes "crypto/sha1.h": base/ may include only base/
 fail|core/run.cpp|#include "driver/locate_archive.h"\n|core/run.cpp:1: includes "driver/locate_archive.h"
 fail|core/run.cpp|#include "resources/version.h"\n|core/run.cpp:1: includes "resources/version.h"
+fail|core/run.cpp|#include "resources/resource_ids.h"\n|core/run.cpp:1: includes "resources/resource_ids.h"
 fail|path_text/walk.cpp|#include "core/file_system.h"\n|path_text/walk.cpp:1:
 fail|core/disk.cpp|#include <cstdio>\n  #  include <Windows.h>\n|core/disk.cpp:2: <Windows.h> in portable code
 fail|core/disk.cpp|#ifdef _WIN32\n#include <windows.h>\n#endif\n|core/disk.cpp:2: <windows.h> in portable code
