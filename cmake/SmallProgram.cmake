@@ -11,7 +11,8 @@
 # their time goes to the system, not to their own code. The executables are stripped of their
 # symbols, and the unwind tables of the prebuilt zlib and the start-up code are dropped at the
 # link (discard-unwind-tables.ld). The runtime pieces they would otherwise pull in are replaced in
-# shell/plain_allocation.cpp (operator new and delete), and the runtime's start-up code by shell/program_start.cpp (linked with -nostartfiles).
+# program/plain_allocation.cpp (operator new and delete), and the runtime's start-up code by
+# program/program_start.cpp (linked with -nostartfiles).
 #
 # The qra tool of this build links the same crypto/ and core/: it is the program's core without
 # the dialogs, for comparing the two under Wine. It keeps zlib's own adler32, whose combine
@@ -48,9 +49,9 @@ foreach(part IN ITEMS crypto core)
                               DIRECTORY ${PROJECT_SOURCE_DIR}/${part} PROPERTIES COMPILE_OPTIONS "${small_program_size_options}")
 endforeach()
 foreach(form IN ITEMS ZEMqra ZEMqra-stop)
-  target_sources(${form} PRIVATE ${PROJECT_SOURCE_DIR}/shell/zlib_adler32.cpp
-                 ${PROJECT_SOURCE_DIR}/shell/zlib_allocation.cpp
-                 ${PROJECT_SOURCE_DIR}/shell/program_start.cpp)
+  target_sources(${form} PRIVATE ${PROJECT_SOURCE_DIR}/program/zlib_adler32.cpp
+                 ${PROJECT_SOURCE_DIR}/program/zlib_allocation.cpp
+                 ${PROJECT_SOURCE_DIR}/program/program_start.cpp)
   target_link_libraries(${form} PRIVATE zlib_static)
   # The map file beside each executable shows what every byte of it comes from.
   target_link_options(${form} PRIVATE -s -nostartfiles -Wl,--gc-sections
@@ -58,5 +59,5 @@ foreach(form IN ITEMS ZEMqra ZEMqra-stop)
                       "-Wl,-Map,${CMAKE_CURRENT_BINARY_DIR}/shell/${form}.map")
 endforeach()
 # The payload's driver runs adler32 over every byte inflated.
-set_source_files_properties(${PROJECT_SOURCE_DIR}/shell/zlib_adler32.cpp
+set_source_files_properties(${PROJECT_SOURCE_DIR}/program/zlib_adler32.cpp
                             TARGET_DIRECTORY ZEMqra PROPERTIES COMPILE_OPTIONS -O2)

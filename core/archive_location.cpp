@@ -6,7 +6,6 @@
 #include "core/bounded_format.h"
 #include "core/regular_file.h"
 #include "core/trailer_reader.h"
-#include "resources/resource_ids.h"
 
 namespace {
 
@@ -19,12 +18,10 @@ bool StartsWithNoCase(const char* text, const char* pattern) {
     return true;
 }
 
-void Fail(ArchiveLocationFailure* failure, unsigned messageId, unsigned captionId,
-          const char* captionPath) {
+void Fail(ArchiveLocationFailure* failure, ArchiveLocationError error, const char* path) {
     std::memset(failure, 0, sizeof *failure);
-    failure->messageId = messageId;
-    failure->captionId = captionId;
-    FormatBounded(failure->captionPath, sizeof failure->captionPath, "%s", captionPath);
+    failure->error = error;
+    FormatBounded(failure->path, sizeof failure->path, "%s", path);
 }
 
 }  // namespace
@@ -46,7 +43,7 @@ bool FindArchive(const char* executablePath, ArchiveTrailer* trailer, char* arch
     char path[PathBufferSize];
     if (std::strlen(executablePath) >= sizeof path) {
         // A cut-off path could name some other file: report it as unreadable instead.
-        Fail(failure, IDS_CANNOT_OPEN_FOR_READING, 0, executablePath);
+        Fail(failure, ArchiveLocationError::CannotOpen, executablePath);
         return false;
     }
     std::memcpy(path, executablePath, std::strlen(executablePath) + 1);
@@ -54,7 +51,7 @@ bool FindArchive(const char* executablePath, ArchiveTrailer* trailer, char* arch
     for (;;) {
         std::FILE* file = OpenRegularFileForReading(path);
         if (file == nullptr) {
-            Fail(failure, IDS_CANNOT_OPEN_FOR_READING, 0, path);
+            Fail(failure, ArchiveLocationError::CannotOpen, path);
             return false;
         }
         ReadTrailer(file, trailer);
@@ -65,14 +62,14 @@ bool FindArchive(const char* executablePath, ArchiveTrailer* trailer, char* arch
         // loop ends.
         const char* suffix = FindNoCase(path, DecoderSuffix);
         if (suffix == nullptr) {
-            Fail(failure, IDS_DECODER_WITHOUT_SUFFIX, IDS_ZEM_ERROR, "");
+            Fail(failure, ArchiveLocationError::DecoderWithoutSuffix, path);
             return false;
         }
         std::memcpy(path + (suffix - path), DataFileSuffix, sizeof DataFileSuffix);
     }
 
     if (!HasTrailerMagic(*trailer)) {
-        Fail(failure, IDS_NOT_VALID_ARCHIVE, IDS_ZEM_ERROR, "");
+        Fail(failure, ArchiveLocationError::NotValid, path);
         return false;
     }
     std::memcpy(archivePath, path, std::strlen(path) + 1);

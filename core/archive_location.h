@@ -8,12 +8,17 @@
 #include "base/path_buffer_size.h"
 #include "core/archive_names.h"
 
-// Why the archive could not be found: the string-table id of the message and its caption,
-// which is either the string-table id captionId or, when captionId is 0, captionPath.
+// Why the archive could not be found. Each caller words it its own way (the program from its
+// string table, qra in its own texts); 0 is no reason, so a failure always names one.
+enum class ArchiveLocationError : unsigned char {
+    CannotOpen = 1,        // a file cannot be opened for reading, or its path does not fit
+    DecoderWithoutSuffix,  // a decoder trailer in a file whose name lacks ".decoder.qra.exe"
+    NotValid,              // no "ZEMQRA" magic (also a file shorter than 44 bytes)
+};
+
 struct ArchiveLocationFailure {
-    unsigned messageId;                // 5083 not valid, 5089 cannot open, 5090 decoder name
-    unsigned captionId;                // 5082 "ZEM Error", or 0
-    char captionPath[PathBufferSize];  // the path that could not be opened (5089)
+    ArchiveLocationError error;
+    char path[PathBufferSize];  // the file at fault (cut short when it does not fit)
 };
 
 // The first occurrence of pattern in text, ASCII letters compared without regard to case;
@@ -22,10 +27,7 @@ const char* FindNoCase(const char* text, const char* pattern);
 
 // Starting from the executable's own path, follows decoders to their data files and reads the
 // trailer of the file that holds the archive. Returns true with *trailer and archivePath (260
-// characters) filled; false with *failure filled:
-// - a file cannot be opened for reading (or the path does not fit 260 characters):
-//   5089, captioned with that path;
-// - a decoder trailer in a file whose name lacks ".decoder.qra.exe": 5090, caption 5082;
-// - no "ZEMQRA" magic (also a file shorter than 44 bytes): 5083, caption 5082.
+// characters) filled; false with *failure filled, naming the file at fault: the executable
+// itself or a data file along the way.
 bool FindArchive(const char* executablePath, ArchiveTrailer* trailer, char* archivePath,
                  ArchiveLocationFailure* failure);

@@ -9,6 +9,18 @@ namespace {
 // The captions and messages of this step have buffers of their own, smaller than those of
 // the other string-table entries (StringTableBufferSize).
 constexpr int LocationTextSize = 100;
+
+unsigned LocationMessageId(ArchiveLocationError error) {
+    switch (error) {
+        case ArchiveLocationError::CannotOpen:
+            return IDS_CANNOT_OPEN_FOR_READING;
+        case ArchiveLocationError::DecoderWithoutSuffix:
+            return IDS_DECODER_WITHOUT_SUFFIX;
+        case ArchiveLocationError::NotValid:
+            break;
+    }
+    return IDS_NOT_VALID_ARCHIVE;
+}
 }  // namespace
 
 Status LocateArchive(HWND owner, ArchiveTrailer* trailer, char* archivePath) {
@@ -22,7 +34,9 @@ Status LocateArchive(HWND owner, ArchiveTrailer* trailer, char* archivePath) {
     if (FindArchive(executable, trailer, archivePath, &failure)) return StatusOk;
 
     char text[LocationTextSize] = {};
-    LoadStringA(GetModuleInstance(), failure.messageId, text, LocationTextSize);
-    MessageBoxA(owner, text, failure.captionId != 0 ? caption : failure.captionPath, ErrorBoxFlags);
+    LoadStringA(GetModuleInstance(), LocationMessageId(failure.error), text, LocationTextSize);
+    // A file that cannot be opened is named in the caption; the other failures are the archive's.
+    const bool unreadable = failure.error == ArchiveLocationError::CannotOpen;
+    MessageBoxA(owner, text, unreadable ? failure.path : caption, ErrorBoxFlags);
     return ErrorUserAbort;
 }

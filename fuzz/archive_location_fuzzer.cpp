@@ -13,7 +13,6 @@
 #include "core/archive_location.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_inputs.h"
-#include "resources/resource_ids.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
@@ -24,9 +23,8 @@ struct Expected {
     bool found = false;
     std::string archivePath;
     FuzzBytes trailer;  // the 44 stored bytes
-    unsigned messageId = 0;
-    unsigned captionId = 0;
-    std::string captionPath;
+    ArchiveLocationError error{};
+    std::string path;         // the file at fault
     bool folderSeen = false;  // a folder was opened: how it reads is the platform's business
 };
 
@@ -58,8 +56,8 @@ Expected Model(const std::string& folder, const std::map<std::string, FuzzBytes>
     for (;;) {
         const std::string path = folder + name;
         if (path.size() >= PathBufferSize || (files.count(name) == 0 && name != folderName)) {
-            expected.messageId = IDS_CANNOT_OPEN_FOR_READING;
-            expected.captionPath = path;
+            expected.error = ArchiveLocationError::CannotOpen;
+            expected.path = path;
             return expected;
         }
         if (name == folderName) {
@@ -77,15 +75,15 @@ Expected Model(const std::string& folder, const std::map<std::string, FuzzBytes>
         if (Le(&trailer[6], 4) != 0) break;
         const std::size_t at = FindIgnoringCase(path, DecoderSuffix);
         if (at == std::string::npos) {
-            expected.messageId = IDS_DECODER_WITHOUT_SUFFIX;
-            expected.captionId = IDS_ZEM_ERROR;
+            expected.error = ArchiveLocationError::DecoderWithoutSuffix;
+            expected.path = path;
             return expected;
         }
         name = (path.substr(0, at) + DataFileSuffix).substr(folder.size());
     }
     if (std::memcmp(trailer.data(), "ZEMQRA", 6) != 0) {
-        expected.messageId = IDS_NOT_VALID_ARCHIVE;
-        expected.captionId = IDS_ZEM_ERROR;
+        expected.error = ArchiveLocationError::NotValid;
+        expected.path = folder + name;
         return expected;
     }
     expected.found = true;
@@ -147,32 +145,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     if (expected.folderSeen) {
         // A folder cannot be read as an archive: refused as unreadable or as not valid.
-        Require(!found && (failure.messageId == IDS_CANNOT_OPEN_FOR_READING ||
-                           failure.messageId == IDS_NOT_VALID_ARCHIVE),
+        Require(!found && (failure.error == ArchiveLocationError::CannotOpen ||
+                           failure.error == ArchiveLocationError::NotValid),
                 "a folder named like the data file was taken for an archive");
         return 0;
     }
-    Require(found == expected.found, "found or not, unlike the rules say",
-            [&] { return found ? std::string(archivePath) : std::to_string(failure.messageId); });
+    Require(found == expected.found, "found or not, unlike the rules say", [&] {
+        return found ? std::string(archivePath) : std::to_string(static_cast<int>(failure.error));
+    });
     if (found) {
         Require(expected.archivePath == archivePath, "another archive path",
                 [&] { return archivePath; });
         Require(StoredTrailer(trailer) == expected.trailer, "another trailer");
         return 0;
     }
-    Require(failure.messageId == expected.messageId, "another message", [&] {
-        return std::to_string(failure.messageId) + " instead of " +
-               std::to_string(expected.messageId);
+    Require(failure.error == expected.error, "another reason", [&] {
+        return std::to_string(static_cast<int>(failure.error)) + " instead of " +
+               std::to_string(static_cast<int>(expected.error));
     });
-    Require(failure.captionId == expected.captionId, "another caption");
-    Require(std::memchr(failure.captionPath, 0, sizeof failure.captionPath) != nullptr,
-            "caption path without its terminator");
-    if (expected.captionId == 0) {
-        // A path too long for the buffer is shown cut short rather than overrun it.
-        const std::string shown = failure.captionPath;
-        Require(expected.captionPath.compare(0, shown.size(), shown) == 0 &&
-                    (shown == expected.captionPath || shown.size() == PathBufferSize - 1),
-                "another path in the caption", [&] { return shown; });
-    }
+    Require(std::memchr(failure.path, 0, sizeof failure.path) != nullptr,
+            "path at fault without its terminator");
+    // A path too long for the buffer is given cut short rather than overrun it.
+    const std::string shown = failure.path;
+    Require(expected.path.compare(0, shown.size(), shown) == 0 &&
+                (shown == expected.path || shown.size() == PathBufferSize - 1),
+            "another path at fault", [&] { return shown; });
     return 0;
 }

@@ -15,7 +15,7 @@ rules='
 base:        base/
 crypto:      base/ crypto/
 path_text:   base/ path_text/
-core:        base/ crypto/ path_text/ core/ resources/resource_ids.h
+core:        base/ crypto/ path_text/ core/
 win32:       base/ path_text/ core/ win32/
 secure_edit: base/ win32/ secure_edit/
 dialog:      base/ crypto/ path_text/ core/ win32/ secure_edit/ resources/ dialog/
@@ -24,15 +24,13 @@ driver:      base/ crypto/ path_text/ core/ win32/ secure_edit/ dialog/ shell/ r
 writer:      base/ crypto/ core/ writer/
 tools/qra:   base/ crypto/ path_text/ core/ writer/ secure_edit/ win32/ resources/ tools/qra/
 resources:   resources/
+program:     base/ crypto/ path_text/ core/ win32/ secure_edit/ dialog/ shell/ driver/ writer/ tools/qra/ resources/ program/
 '
-# core/ names its failures by string-table id; resources/resource_ids.h is only those numbers.
+# core/ names its failures in its own terms; the program's string table is the driver's business.
 # shell/'s progress dialog stands below the driver, which shows it.
 
-# The one include upward: the entry point stays in shell/ beside the progress dialog and the
-# hidden window it creates, and hands the run to the driver (StartDecoding).
-upward_exceptions='
-shell/win_main.cpp driver/decoding_driver.h
-'
+# program/ stands at the top and assembles the executables: its entry point hands the run to the
+# driver (StartDecoding). Nothing includes from it.
 
 # Code that builds on every system, natively too. Folders end in "/".
 portable='
@@ -64,7 +62,7 @@ if [ "${#files[@]}" -eq 0 ]; then
   exit 0
 fi
 
-awk -v rules="$rules" -v upward="$upward_exceptions" -v portable="$portable" \
+awk -v rules="$rules" -v portable="$portable" \
     -v branches="$platform_branches" '
 function folder_of(path,    parts) {
     split(path, parts, "/")
@@ -108,8 +106,6 @@ BEGIN {
         list = lines[i]; sub(/^[^:]*:[ \t]*/, "", list)
         allowed[name] = list
     }
-    n = split(upward, lines, "\n")
-    for (i = 1; i <= n; i++) if (split(lines[i], pair, " ") == 2) exception[pair[1] " " pair[2]] = 1
 }
 FNR == 1 {
     depth = 0
@@ -164,7 +160,7 @@ FNR == 1 {
         else if (quoted) { offence("includes \"" name "\", which is in no folder of the tree"); next }
         else next                                    # <sys/stat.h>, <gtest/gtest.h>
     }
-    if (!matches_any(target, allowed[folder]) && !((FILENAME " " target) in exception)) {
+    if (!matches_any(target, allowed[folder])) {
         offence("includes \"" target "\": " folder "/ may include only " allowed[folder])
         next
     }

@@ -7,7 +7,6 @@
 
 #include "core/file_seek.h"
 #include "core/trailer_reader.h"
-#include "resources/resource_ids.h"
 #include "tests/support/archive_fixture.h"
 #include "tests/support/temp_directory.h"
 
@@ -140,10 +139,9 @@ class FindArchiveTest : public ::testing::Test {
         archive.decoder = true;
         WriteFixtureArchive(path, archive);
     }
-    void ExpectFailure(unsigned messageId, unsigned captionId, const std::string& captionPath) {
-        EXPECT_EQ(failure.messageId, messageId);
-        EXPECT_EQ(failure.captionId, captionId);
-        EXPECT_EQ(std::string(failure.captionPath), captionPath);
+    void ExpectFailure(ArchiveLocationError error, const std::string& path) {
+        EXPECT_EQ(failure.error, error);
+        EXPECT_EQ(std::string(failure.path), path);
     }
 };
 
@@ -177,21 +175,21 @@ TEST_F(FindArchiveTest, OnlyTheFirstSuffixCounts) {
     EXPECT_EQ(std::string(archivePath), temp / "a.qra.exe");
 }
 
-TEST_F(FindArchiveTest, UnreadableExecutableIsCaptionedWithItsPath) {
+TEST_F(FindArchiveTest, UnreadableExecutableIsNamed) {
     EXPECT_FALSE(Find(temp / "missing.exe"));
-    ExpectFailure(IDS_CANNOT_OPEN_FOR_READING, 0, temp / "missing.exe");
+    ExpectFailure(ArchiveLocationError::CannotOpen, temp / "missing.exe");
 }
 
-TEST_F(FindArchiveTest, MissingDataFileIsCaptionedWithTheDataFilePath) {
+TEST_F(FindArchiveTest, MissingDataFileIsNamed) {
     WriteDecoder(temp / "setup.decoder.qra.exe");
     EXPECT_FALSE(Find(temp / "setup.decoder.qra.exe"));
-    ExpectFailure(IDS_CANNOT_OPEN_FOR_READING, 0, temp / "setup.qra.exe");
+    ExpectFailure(ArchiveLocationError::CannotOpen, temp / "setup.qra.exe");
 }
 
 TEST_F(FindArchiveTest, DecoderWithoutTheSuffix) {
     WriteDecoder(temp / "setup.exe");
     EXPECT_FALSE(Find(temp / "setup.exe"));
-    ExpectFailure(IDS_DECODER_WITHOUT_SUFFIX, IDS_ZEM_ERROR, "");
+    ExpectFailure(ArchiveLocationError::DecoderWithoutSuffix, temp / "setup.exe");
 }
 
 TEST_F(FindArchiveTest, DataFileThatIsADecoderTooStartsAnotherPass) {
@@ -207,7 +205,7 @@ TEST_F(FindArchiveTest, DataFileThatIsADecoderTooStartsAnotherPass) {
     WriteDecoder(temp / "x.decoder.qra.exe");
     WriteDecoder(temp / "x.qra.exe");
     EXPECT_FALSE(Find(temp / "x.decoder.qra.exe"));
-    ExpectFailure(IDS_DECODER_WITHOUT_SUFFIX, IDS_ZEM_ERROR, "");
+    ExpectFailure(ArchiveLocationError::DecoderWithoutSuffix, temp / "x.qra.exe");
 }
 
 TEST_F(FindArchiveTest, ZeroOffsetWithWrongMagicIsNotValid) {
@@ -217,31 +215,30 @@ TEST_F(FindArchiveTest, ZeroOffsetWithWrongMagicIsNotValid) {
     bad.magic[5] = 'a';  // the magic is compared with case
     WriteFileBytes(temp / "s.decoder.qra.exe", Join({ToBytes("stub"), TrailerBytes(bad)}));
     EXPECT_FALSE(Find(temp / "s.decoder.qra.exe"));
-    ExpectFailure(IDS_NOT_VALID_ARCHIVE, IDS_ZEM_ERROR, "");
+    ExpectFailure(ArchiveLocationError::NotValid, temp / "s.decoder.qra.exe");
 }
 
 TEST_F(FindArchiveTest, ExecutableWithoutAnArchiveIsNotValid) {
     WriteFileBytes(temp / "plain.exe", Bytes(4096, 0x90));
     EXPECT_FALSE(Find(temp / "plain.exe"));
-    ExpectFailure(IDS_NOT_VALID_ARCHIVE, IDS_ZEM_ERROR, "");
+    ExpectFailure(ArchiveLocationError::NotValid, temp / "plain.exe");
 
     WriteFileBytes(temp / "tiny.exe", ToBytes("ZEMQRA"));
     EXPECT_FALSE(Find(temp / "tiny.exe"));
-    ExpectFailure(IDS_NOT_VALID_ARCHIVE, IDS_ZEM_ERROR, "");
+    ExpectFailure(ArchiveLocationError::NotValid, temp / "tiny.exe");
 }
 
 TEST_F(FindArchiveTest, DataFileWithoutMagicIsNotValid) {
     WriteDecoder(temp / "d.decoder.qra.exe");
     WriteFileBytes(temp / "d.qra.exe", Bytes(100, 0));
     EXPECT_FALSE(Find(temp / "d.decoder.qra.exe"));
-    ExpectFailure(IDS_NOT_VALID_ARCHIVE, IDS_ZEM_ERROR, "");
+    ExpectFailure(ArchiveLocationError::NotValid, temp / "d.qra.exe");
 }
 
 TEST_F(FindArchiveTest, PathThatDoesNotFitIsNotCutShort) {
     const std::string tooLong = temp.path() + std::string(PathBufferSize, 'x');
     EXPECT_FALSE(Find(tooLong));
-    EXPECT_EQ(failure.messageId, unsigned{IDS_CANNOT_OPEN_FOR_READING});
-    EXPECT_EQ(failure.captionId, 0u);
+    EXPECT_EQ(failure.error, ArchiveLocationError::CannotOpen);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ CoreRunRecord RunLikeTheProgram(const CoreRunSettings& settings) {
     ArchiveLocationFailure failure;
     if (!FindArchive(settings.archivePath.c_str(), &trailer, archivePath, &failure)) {
         run.outcome = RunOutcome::NotLocated;
-        run.locationMessage = failure.messageId;
+        run.locationError = failure.error;
         return run;
     }
     Cast5Context* key = nullptr;
@@ -111,7 +111,7 @@ std::string CheckIdenticalOrUntouched(const CoreRunRecord& run, const TreeSnapsh
         return difference.empty() ? "" : "extracted, but not the archive's tree:\n" + difference;
     }
     std::string problem;
-    if (run.outcome == RunOutcome::NotLocated && run.locationMessage == 0) {
+    if (run.outcome == RunOutcome::NotLocated && run.locationError == ArchiveLocationError{}) {
         problem = "refused without a message";
     }
     if (run.outcome == RunOutcome::Failed) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/archive_location.h"
 #include "core/file_system.h"
 #include "core/status_event.h"
 #include "tests/support/tree_snapshot.h"
@@ -39,9 +40,9 @@ enum class RunOutcome {
 // What one run did: its outcome and every error event, for the checks afterwards.
 struct CoreRunRecord {
     RunOutcome outcome = RunOutcome::Failed;
-    unsigned locationMessage = 0;    // NotLocated: the string-table id
-    Status status = 0;               // Failed: the run's status
-    std::vector<Status> errorCodes;  // every EventError, in order
+    ArchiveLocationError locationError{};  // NotLocated: why
+    Status status = 0;                     // Failed: the run's status
+    std::vector<Status> errorCodes;        // every EventError, in order
     std::vector<std::string> errorSubjects;
     Status handlerAnswer = 0;  // the non-zero answer the handler itself gave, if any
     int events = 0;            // events received

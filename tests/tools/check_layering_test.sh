@@ -39,6 +39,7 @@ fail|crypto/cast5.cpp|#include "base/byte_order.h"\n#include "core/archive_locat
 fail|base/wipe.cpp|#include "crypto/sha1.h"\n|base/wipe.cpp:1: includes "crypto/sha1.h": base/ may include only base/
 fail|core/run.cpp|#include "driver/locate_archive.h"\n|core/run.cpp:1: includes "driver/locate_archive.h"
 fail|core/run.cpp|#include "resources/version.h"\n|core/run.cpp:1: includes "resources/version.h"
+fail|core/run.cpp|#include "resources/resource_ids.h"\n|core/run.cpp:1: includes "resources/resource_ids.h"
 fail|path_text/walk.cpp|#include "core/file_system.h"\n|path_text/walk.cpp:1:
 fail|core/disk.cpp|#include <cstdio>\n  #  include <Windows.h>\n|core/disk.cpp:2: <Windows.h> in portable code
 fail|core/disk.cpp|#ifdef _WIN32\n#include <windows.h>\n#endif\n|core/disk.cpp:2: <windows.h> in portable code
@@ -53,8 +54,9 @@ pass|tools/qra/paths.cpp|#ifndef _WIN32\n#include <unistd.h>\n#else\n#if 1\n#inc
 fail|tools/qra/paths.cpp|#ifndef _WIN32\n#include <windows.h>\n#endif\n|tools/qra/paths.cpp:2: <windows.h> in portable code outside an #ifdef _WIN32 branch
 fail|tools/qra/paths.cpp|#ifdef _WIN32\n#else\n#include <shlobj.h>\n#endif\n|tools/qra/paths.cpp:3: <shlobj.h> in portable code outside
 fail|writer/random.cpp|#ifdef _WIN32\n#endif\n#include <windows.h>\n|writer/random.cpp:3: <windows.h> in portable code outside
-pass|shell/win_main.cpp|#include <windows.h>\n#include "driver/decoding_driver.h"\n|
-fail|shell/win_main.cpp|#include "driver/name_collision.h"\n|shell/win_main.cpp:1: includes "driver/name_collision.h": shell/ may include only
+pass|program/win_main.cpp|#include <windows.h>\n#include "driver/decoding_driver.h"\n#include "shell/centre_window.h"\n#include "program/hidden_window.h"\n|
+fail|shell/win_main.cpp|#include "driver/decoding_driver.h"\n|shell/win_main.cpp:1: includes "driver/decoding_driver.h": shell/ may include only
+fail|driver/decoding_driver.cpp|#include "program/hidden_window.h"\n|driver/decoding_driver.cpp:1: includes "program/hidden_window.h": driver/ may include only
 fail|shell/progress_dialog.cpp|#include "driver/decoding_driver.h"\n|shell/progress_dialog.cpp:1: includes "driver/decoding_driver.h": shell/ may include only
 fail|dialog/passphrase_dialog.cpp|#include "driver/decoding_driver.h"\n|dialog/passphrase_dialog.cpp:1:
 fail|win32/file_system_win32.cpp|#include "dialog/passphrase_dialog.h"\n|win32/file_system_win32.cpp:1:

@@ -367,8 +367,11 @@ test --passphrase-file empty-pass self.qra.exe|3|wrong passphrase
 TABLE
 
 # A missing archive and a decoder without its data file each say so, with the system's reason
-# (an unreadable archive: with the unreadable input, below).
+# (an unreadable archive: with the unreadable input, below); a file that is no archive and a
+# decoder under another name each say why, naming the file.
 cp pair.decoder.qra.exe lonely.decoder.qra.exe
+cp pair.decoder.qra.exe renamed-decoder.exe
+printf 'no trailer here' >plain.txt
 while IFS='|' read -r archive expected; do
   "$qra" test --passphrase-file pass "$archive" >/dev/null 2>stderr.txt
   check "test $archive: exit 1" test $? = 1
@@ -376,6 +379,8 @@ while IFS='|' read -r archive expected; do
 done <<TABLE
 nosuch.qra.exe|cannot open the archive 'nosuch.qra.exe': No such file or directory
 lonely.decoder.qra.exe|'lonely.decoder.qra.exe' is a decoder; its data file 'lonely.qra.exe' cannot be opened: No such file or directory
+plain.txt|qra: 'plain.txt' is not an archive (no archive trailer at its end)
+renamed-decoder.exe|qra: 'renamed-decoder.exe' is a decoder whose name does not end in .decoder.qra.exe
 TABLE
 
 # An archive, a decoder's data file or a stub that is a FIFO or a device is refused at once.

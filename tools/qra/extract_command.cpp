@@ -13,7 +13,6 @@
 #include "core/file_system.h"
 #include "core/record_name.h"
 #include "crypto/key_derivation.h"
-#include "resources/resource_ids.h"
 #include "tools/qra/archive_input.h"
 #include "tools/qra/cancel_signals.h"
 #include "tools/qra/clash_question.h"
@@ -255,17 +254,17 @@ bool IsDirectory(std::string path) {
     return std::filesystem::is_directory(path, ignored);
 }
 
-const char* LocationMessage(unsigned messageId) {
-    switch (messageId) {
-        case IDS_NOT_VALID_ARCHIVE:
-            return "This is not a valid ZEM QRA file!";
-        case IDS_CANNOT_OPEN_FOR_READING:
-            return "Error: Could not open the file for reading.";
-        case IDS_DECODER_WITHOUT_SUFFIX:
-            return "Error: This executable is a decoder without the .decoder.qra.exe suffix.";
-        default:
-            return "the archive cannot be found";
+// Why the archive cannot be read, when it is not the system's refusal to open a file.
+const char* LocationMessage(ArchiveLocationError error) {
+    switch (error) {
+        case ArchiveLocationError::DecoderWithoutSuffix:
+            return "is a decoder whose name does not end in .decoder.qra.exe, so its data file "
+                   "cannot be named";
+        case ArchiveLocationError::CannotOpen:
+        case ArchiveLocationError::NotValid:
+            break;
     }
+    return "is not an archive (no archive trailer at its end)";
 }
 
 // `pathTried`: the subject is a path the run tried to create (a name refused before any call is
@@ -543,9 +542,10 @@ int RunExtract(const Options& options) {
             std::fprintf(stderr, "qra: %s\n", EscapedForTerminal(refusal).c_str());
             return ExitFailure;
         }
-        const char* where = failure.captionId == 0 ? failure.captionPath : archive.c_str();
-        if (failure.messageId != IDS_CANNOT_OPEN_FOR_READING) {
-            std::fprintf(stderr, "qra: %s: %s\n", where, LocationMessage(failure.messageId));
+        const char* where = failure.path;
+        if (failure.error != ArchiveLocationError::CannotOpen) {
+            std::fprintf(stderr, "qra: '%s' %s\n", EscapedForTerminal(where).c_str(),
+                         LocationMessage(failure.error));
         } else if (archive != where) {
             // A decoder whose data file is missing or cannot be read.
             std::fprintf(stderr,

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "driver/decoding_driver.h"
-#include "shell/hidden_window.h"
+#include "program/hidden_window.h"
 #include "win32/module_instance.h"
 #include "win32/system_functions.h"
 #include "win32/system_libraries.h"

@@ -1,4 +1,4 @@
-#include "shell/hidden_window.h"
+#include "program/hidden_window.h"
 
 #include "shell/centre_window.h"
 
