@@ -4,17 +4,16 @@
 #include <cstring>
 
 #include "core/block_read_ahead.h"
-#include "core/inflate_stage.h"
 #include "core/regular_file.h"
 #include "crypto/block_decryption.h"
 
 namespace {
 
-// Sends progress (or queues it on the inflate stage), then reads and decrypts the next block.
+// Reports progress through the seam, then reads and decrypts the next block.
 // False when the run is stopped.
 bool LoadNextBlock(ExtractionPipeline* pipeline) {
     if (pipeline->blocksRead % ProgressBlockInterval == 0 &&
-        !ReportReadProgress(pipeline, pipeline->blocksRead * BlockSize)) {
+        !pipeline->seam->reportProgress(pipeline, pipeline->blocksRead * BlockSize)) {
         return false;
     }
     if (pipeline->readAhead != nullptr) {
@@ -50,7 +49,7 @@ std::size_t ReadArchiveBytes(ExtractionPipeline* pipeline, uint8_t* destination,
                              std::size_t capacity, bool* endOfData) {
     std::size_t count = 0;
     while (count < capacity) {
-        if (IsInflateInputStopped(pipeline)) break;
+        if (pipeline->seam->isStopped(pipeline)) break;
         if (pipeline->position == BlockSize || pipeline->blocksRead == 0) {
             if (!LoadNextBlock(pipeline)) break;
         }

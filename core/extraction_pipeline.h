@@ -3,6 +3,7 @@
 // The one record that the block reader, the decompression and the payload writer share during
 // a run. RunExtraction creates it zero-filled, fills it, and owns it and its block buffers.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -16,7 +17,25 @@
 #include "crypto/cast5.h"
 
 struct BlockReadAhead;
-struct InflateStage;
+struct ExtractionPipeline;
+
+// Where the inflater meets its neighbours: the block reader asks it whether the run has stopped
+// and sends its progress through it; the inflater hands its output on through it. Neither knows
+// what stands behind it: on one thread it is the run itself (InlineStageSeam); a stage that
+// puts itself between them installs its own table and state for as long as it runs, and passes
+// on to the table it replaced.
+struct StageSeam {
+    // True once the run is stopped: no more input is to be handed out.
+    bool (*isStopped)(const ExtractionPipeline* pipeline);
+    // Progress of the reading (done of dataLength); false once the run is stopped.
+    bool (*reportProgress)(ExtractionPipeline* pipeline, uint64_t done);
+    // Inflated bytes (at most the inflater's window), in order.
+    void (*handOn)(ExtractionPipeline* pipeline, const uint8_t* bytes, std::size_t count);
+};
+
+// The run on its own thread: its status says whether it has stopped, progress goes to the
+// handler (a non-zero answer becoming the run's status), the output to the payload writer.
+extern const StageSeam InlineStageSeam;
 
 // Bytes of the name field: a name of up to 262 bytes and its terminating zero.
 constexpr unsigned NameFieldSize = 263;
@@ -33,12 +52,13 @@ struct ExtractionPipeline {
     uint8_t* plainBlock;              // the current decrypted block, 512 bytes
     uint8_t* rawBlock;                // the current block as read, 512 bytes
     BlockReadAhead* readAhead;        // null: the reader reads and decrypts each block itself
-    // Non-null while inflate runs on a stage of its own: the reader and the inflater then run on
-    // the stage's thread and report through it (core/inflate_stage.h), never to the handler.
-    InflateStage* inflateStage;
+    // How the reader and the inflater reach the rest of the run, and the state of the stage
+    // that installed it (null inline).
+    const StageSeam* seam = &InlineStageSeam;
+    void* seamState;
 
     // Shared: 0 while the run goes on; the first non-zero status stays and stops everything.
-    // With an inflate stage only the run's own thread touches it (the stage has its stop).
+    // With a stage installed only the run's own thread touches it (the stage has its stop).
     Status status;
 
     // Writer

@@ -6,7 +6,6 @@
 
 #include "base/secure_wipe.h"
 #include "core/payload_inflater.h"
-#include "core/payload_writer.h"
 #include "core/second_thread.h"
 
 unsigned long InflateStagesStarted = 0;
@@ -31,6 +30,7 @@ struct StageBuffer {
 
 struct InflateStage {
     ExtractionPipeline* pipeline;
+    const StageSeam* downstream;     // the seam the stage stands in for, replayed into
     StageBuffer* buffers;            // InflateStageBuffers, used round in turn
     CountingSemaphore* freeBuffers;  // buffers the stage may fill
     CountingSemaphore* fullBuffers;  // buffers filled and not yet replayed
@@ -94,18 +94,9 @@ void RunStage(void* record) {
     }
 }
 
-bool SendReadProgress(ExtractionPipeline* pipeline, uint64_t done) {
-    StatusEvent event{};
-    event.kind = EventProgress;
-    event.progress.done = done;
-    event.progress.total = pipeline->dataLength;
-    const Status answer = SendStatusEvent(pipeline, event);
-    if (answer != StatusOk) pipeline->status = answer;
-    return answer == StatusOk;
-}
-
 // One buffer's entries, in order, until the run's status is set. False when it was.
-bool ReplayBuffer(ExtractionPipeline* pipeline, const StageBuffer* buffer) {
+bool ReplayBuffer(const InflateStage* stage, const StageBuffer* buffer) {
+    ExtractionPipeline* pipeline = stage->pipeline;
     for (std::size_t at = 0; at < buffer->used && pipeline->status == StatusOk;) {
         uint32_t count;
         std::memcpy(&count, buffer->bytes + at, CountBytes);
@@ -114,9 +105,9 @@ bool ReplayBuffer(ExtractionPipeline* pipeline, const StageBuffer* buffer) {
             uint64_t done;
             std::memcpy(&done, buffer->bytes + at, sizeof done);
             at += sizeof done;
-            SendReadProgress(pipeline, done);
+            stage->downstream->reportProgress(pipeline, done);
         } else {
-            WritePayloadBytes(buffer->bytes + at, count, pipeline);
+            stage->downstream->handOn(pipeline, buffer->bytes + at, count);
             at += count;
         }
     }
@@ -128,7 +119,7 @@ void ReplayQueue(InflateStage* stage) {
     for (uint64_t taken = 0;; ++taken) {
         WaitCountingSemaphore(stage->fullBuffers);
         StageBuffer* buffer = &stage->buffers[taken % InflateStageBuffers];
-        const bool goOn = ReplayBuffer(stage->pipeline, buffer) && !buffer->last;
+        const bool goOn = ReplayBuffer(stage, buffer) && !buffer->last;
         // Inflated archive data: wiped before the stage may fill the buffer again.
         SecureWipe(buffer->bytes, buffer->used);
         PostCountingSemaphore(stage->freeBuffers);
@@ -146,6 +137,37 @@ void FreeStage(InflateStage* stage) {
     delete stage;
 }
 
+// The seam while the stage runs: on its thread, the reader and the inflater queue what the
+// downstream seam would have been given.
+InflateStage* StageOf(const ExtractionPipeline* pipeline) {
+    return static_cast<InflateStage*>(pipeline->seamState);
+}
+
+bool IsStageStopped(const ExtractionPipeline* pipeline) {
+    return StageOf(pipeline)->stopping.load(std::memory_order_acquire);
+}
+
+bool QueueReadProgress(ExtractionPipeline* pipeline, uint64_t done) {
+    return QueueProgressMark(StageOf(pipeline), done);
+}
+
+void QueueInflated(ExtractionPipeline* pipeline, const uint8_t* bytes, std::size_t count) {
+    QueueOutput(StageOf(pipeline), bytes, count);
+}
+
+const StageSeam StagedSeam = {IsStageStopped, QueueReadProgress, QueueInflated};
+
+void InstallStage(ExtractionPipeline* pipeline, InflateStage* stage) {
+    stage->downstream = pipeline->seam;
+    pipeline->seam = &StagedSeam;
+    pipeline->seamState = stage;
+}
+
+void RemoveStage(ExtractionPipeline* pipeline, const InflateStage* stage) {
+    pipeline->seam = stage->downstream;
+    pipeline->seamState = nullptr;
+}
+
 InflateStage* StartStage(ExtractionPipeline* pipeline) {
     InflateStage* stage = new (std::nothrow) InflateStage{};
     if (stage == nullptr) return nullptr;
@@ -156,11 +178,11 @@ InflateStage* StartStage(ExtractionPipeline* pipeline) {
     stage->fullBuffers = CreateCountingSemaphore(0, InflateStageBuffers);
     if (stage->buffers != nullptr && stage->freeBuffers != nullptr &&
         stage->fullBuffers != nullptr) {
-        pipeline->inflateStage = stage;  // before the thread reads it
+        InstallStage(pipeline, stage);  // before the thread reads it
         stage->thread = StartSecondThread(RunStage, stage);
     }
     if (stage->thread == nullptr) {
-        pipeline->inflateStage = nullptr;
+        if (stage->downstream != nullptr) RemoveStage(pipeline, stage);
         FreeStage(stage);
         return nullptr;
     }
@@ -178,28 +200,8 @@ Status InflatePayloadOnStage(ExtractionPipeline* pipeline) {
     stage->stopping.store(true, std::memory_order_release);
     PostCountingSemaphore(stage->freeBuffers);
     JoinSecondThread(stage->thread);
-    pipeline->inflateStage = nullptr;
+    RemoveStage(pipeline, stage);
     const Status ending = stage->ending;
     FreeStage(stage);
     return ending;
-}
-
-bool IsInflateInputStopped(const ExtractionPipeline* pipeline) {
-    if (pipeline->inflateStage != nullptr) {
-        return pipeline->inflateStage->stopping.load(std::memory_order_acquire);
-    }
-    return pipeline->status != StatusOk;
-}
-
-bool ReportReadProgress(ExtractionPipeline* pipeline, uint64_t done) {
-    if (pipeline->inflateStage != nullptr) return QueueProgressMark(pipeline->inflateStage, done);
-    return SendReadProgress(pipeline, done);
-}
-
-void HandOnInflated(ExtractionPipeline* pipeline, const uint8_t* bytes, std::size_t count) {
-    if (pipeline->inflateStage != nullptr) {
-        QueueOutput(pipeline->inflateStage, bytes, count);
-    } else {
-        WritePayloadBytes(bytes, count, pipeline);
-    }
 }
