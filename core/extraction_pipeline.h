@@ -1,7 +1,8 @@
 #pragma once
 
 // The one record that the block reader, the decompression and the payload writer share during
-// a run. RunExtraction creates it zero-filled, fills it, and owns it and its block buffers.
+// a run, in parts by the thread that owns each. RunExtraction creates it empty (zeros and the
+// inline seam), fills it, and owns it and its block buffers.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,28 +41,38 @@ extern const StageSeam InlineStageSeam;
 // Bytes of the name field: a name of up to 262 bytes and its terminating zero.
 constexpr unsigned NameFieldSize = 263;
 
-struct ExtractionPipeline {
-    // Reader
+// The reading side: the block reader's own. Only the thread that inflates touches it: the
+// run's own thread inline, the stage's thread while a stage is installed.
+struct PipelineReading {
     std::FILE* archiveFile;           // positioned at dataOffset when the run starts
-    OutputFile* outputFile;           // writer: the file being written, or null
     const ArchiveTrailer* trailer;    // handed to the block decryption
     const Cast5Context* keySchedule;  // handed to the block decryption
     uint64_t blocksRead;              // blocks read so far; its low 32 bits number the next one
     uint32_t position;                // next byte of plainBlock to hand out, 0 to 512
-    uint64_t dataLength;              // bytes to hand out before the end of the data
     uint8_t* plainBlock;              // the current decrypted block, 512 bytes
     uint8_t* rawBlock;                // the current block as read, 512 bytes
     BlockReadAhead* readAhead;        // null: the reader reads and decrypts each block itself
+};
+
+struct ExtractionPipeline {
+    // Set up before the inflating starts and only read while it runs, by every thread.
+    uint64_t dataLength;  // bytes to hand out before the end of the data
     // How the reader and the inflater reach the rest of the run, and the state of the stage
-    // that installed it (null inline).
+    // that installed it (null inline); a stage installs it before its thread starts and takes
+    // it away once the thread has ended.
     const StageSeam* seam = &InlineStageSeam;
     void* seamState;
 
-    // Shared: 0 while the run goes on; the first non-zero status stays and stops everything.
-    // With a stage installed only the run's own thread touches it (the stage has its stop).
+    PipelineReading reading;
+
+    // Everything below is the run's own thread's.
+
+    // 0 while the run goes on; the first non-zero status stays and stops everything. A stage
+    // never touches it: the stage has its own stop, which the seam reports.
     Status status;
 
     // Writer
+    OutputFile* outputFile;           // the file being written, or null
     bool headerMode;                  // a record header is being received
     char name[NameFieldSize];         // name of the current record
     uint64_t recordSize;              // size field of the current record
@@ -75,7 +86,7 @@ struct ExtractionPipeline {
     uint64_t payloadBytes;            // decompressed bytes taken so far
     uint64_t recordStart;             // where the current record began in them
 
-    // Shared
+    // Events, sent from this thread alone (a stage queues its progress for it)
     StatusHandler handler;    // receives every StatusEvent
     void* handlerContext;     // passed back to handler
     const char* archivePath;  // named when the archive data turns out damaged

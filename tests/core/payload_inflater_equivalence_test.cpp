@@ -260,7 +260,7 @@ class InflateEquivalenceTest : public ::testing::Test {
             pipeline.pipeline.fileSystem = &FailingDisk;  // counts the bytes written
             run.ending = driver(&pipeline.pipeline);
             run.status = pipeline.pipeline.status;
-            run.blocksRead = pipeline.pipeline.blocksRead;
+            run.blocksRead = pipeline.pipeline.reading.blocksRead;
         }  // closes and removes what was created
         run.bytesWritten = DiskFaultsSoFar().bytesWritten;
         run.events = handler.events;
