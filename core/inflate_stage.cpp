@@ -1,10 +1,10 @@
 #include "core/inflate_stage.h"
 
-#include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
-#include "base/secure_wipe.h"
+#include "core/bounded_queue.h"
 #include "core/payload_inflater.h"
 #include "core/second_thread.h"
 
@@ -30,16 +30,12 @@ struct StageBuffer {
 
 struct InflateStage {
     ExtractionPipeline* pipeline;
-    const StageSeam* downstream;     // the seam the stage stands in for, replayed into
-    StageBuffer* buffers;            // InflateStageBuffers, used round in turn
-    CountingSemaphore* freeBuffers;  // buffers the stage may fill
-    CountingSemaphore* fullBuffers;  // buffers filled and not yet replayed
-    std::atomic<bool> stopping;
+    const StageSeam* downstream;  // the seam the stage stands in for, replayed into
+    BoundedQueue* buffers;        // InflateStageBuffers StageBuffers
     SecondThread* thread;
 
     // The stage's side; ending is read once the thread has been joined.
-    uint64_t buffersTaken;  // the last of them is being filled
-    StageBuffer* filling;   // null: none taken yet
+    StageBuffer* filling;  // null: none taken yet
     Status ending;
 };
 
@@ -48,15 +44,15 @@ namespace {
 // Room for `need` more bytes in the buffer being filled, handing it over and taking the next
 // when it has too little. False once the run thread has stopped the stage.
 bool MakeRoom(InflateStage* stage, std::size_t need) {
-    if (stage->stopping.load(std::memory_order_acquire)) return false;
+    if (IsBoundedQueueStopped(stage->buffers)) return false;
     if (stage->filling != nullptr && InflateStageBufferSize - stage->filling->used >= need) {
         return true;
     }
-    if (stage->filling != nullptr) PostCountingSemaphore(stage->fullBuffers);
+    if (stage->filling != nullptr) PostFilledSlot(stage->buffers);
     stage->filling = nullptr;
-    WaitCountingSemaphore(stage->freeBuffers);
-    if (stage->stopping.load(std::memory_order_acquire)) return false;
-    stage->filling = &stage->buffers[stage->buffersTaken++ % InflateStageBuffers];
+    uint8_t* slot = TakeFreeSlot(stage->buffers);
+    if (slot == nullptr) return false;
+    stage->filling = new (slot) StageBuffer;
     stage->filling->used = 0;
     stage->filling->last = false;
     return true;
@@ -90,7 +86,7 @@ void RunStage(void* record) {
     stage->ending = InflatePayload(stage->pipeline);
     if (MakeRoom(stage, 0)) {
         stage->filling->last = true;
-        PostCountingSemaphore(stage->fullBuffers);
+        PostFilledSlot(stage->buffers);
     }
 }
 
@@ -116,24 +112,18 @@ bool ReplayBuffer(const InflateStage* stage, const StageBuffer* buffer) {
 
 // Replays the queue to its last entry, or until the run's status is set.
 void ReplayQueue(InflateStage* stage) {
-    for (uint64_t taken = 0;; ++taken) {
-        WaitCountingSemaphore(stage->fullBuffers);
-        StageBuffer* buffer = &stage->buffers[taken % InflateStageBuffers];
+    for (;;) {
+        const StageBuffer* buffer =
+            std::launder(reinterpret_cast<const StageBuffer*>(TakeFilledSlot(stage->buffers)));
         const bool goOn = ReplayBuffer(stage, buffer) && !buffer->last;
         // Inflated archive data: wiped before the stage may fill the buffer again.
-        SecureWipe(buffer->bytes, buffer->used);
-        PostCountingSemaphore(stage->freeBuffers);
+        GiveBackSlot(stage->buffers, offsetof(StageBuffer, bytes) + buffer->used);
         if (!goOn) return;
     }
 }
 
 void FreeStage(InflateStage* stage) {
-    if (stage->freeBuffers != nullptr) DestroyCountingSemaphore(stage->freeBuffers);
-    if (stage->fullBuffers != nullptr) DestroyCountingSemaphore(stage->fullBuffers);
-    if (stage->buffers != nullptr) {
-        SecureWipe(stage->buffers, sizeof(StageBuffer) * InflateStageBuffers);
-        delete[] stage->buffers;
-    }
+    FreeBoundedQueue(stage->buffers);  // inflated archive data, wiped
     delete stage;
 }
 
@@ -144,7 +134,7 @@ InflateStage* StageOf(const ExtractionPipeline* pipeline) {
 }
 
 bool IsStageStopped(const ExtractionPipeline* pipeline) {
-    return StageOf(pipeline)->stopping.load(std::memory_order_acquire);
+    return IsBoundedQueueStopped(StageOf(pipeline)->buffers);
 }
 
 bool QueueReadProgress(ExtractionPipeline* pipeline, uint64_t done) {
@@ -172,17 +162,13 @@ InflateStage* StartStage(ExtractionPipeline* pipeline) {
     InflateStage* stage = new (std::nothrow) InflateStage{};
     if (stage == nullptr) return nullptr;
     stage->pipeline = pipeline;
-    stage->buffers = new (std::nothrow) StageBuffer[InflateStageBuffers];
-    // One count more than buffers: stopping gives one to wake the stage.
-    stage->freeBuffers = CreateCountingSemaphore(InflateStageBuffers, InflateStageBuffers + 1);
-    stage->fullBuffers = CreateCountingSemaphore(0, InflateStageBuffers);
-    if (stage->buffers != nullptr && stage->freeBuffers != nullptr &&
-        stage->fullBuffers != nullptr) {
+    stage->buffers = CreateBoundedQueue(InflateStageBuffers, sizeof(StageBuffer));
+    if (stage->buffers != nullptr) {
         InstallStage(pipeline, stage);  // before the thread reads it
         stage->thread = StartSecondThread(RunStage, stage);
+        if (stage->thread == nullptr) RemoveStage(pipeline, stage);
     }
     if (stage->thread == nullptr) {
-        if (stage->downstream != nullptr) RemoveStage(pipeline, stage);
         FreeStage(stage);
         return nullptr;
     }
@@ -197,8 +183,7 @@ Status InflatePayloadOnStage(ExtractionPipeline* pipeline) {
     ++InflateStagesStarted;
     ReplayQueue(stage);
     // Ended already when the queue did; otherwise at the stage's next entry or wait.
-    stage->stopping.store(true, std::memory_order_release);
-    PostCountingSemaphore(stage->freeBuffers);
+    StopBoundedQueue(stage->buffers);
     JoinSecondThread(stage->thread);
     RemoveStage(pipeline, stage);
     const Status ending = stage->ending;
