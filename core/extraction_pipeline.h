@@ -30,9 +30,11 @@ struct StageSeam {
     bool (*isStopped)(const ExtractionPipeline* pipeline);
     // Progress of the reading (done of dataLength); false once the run is stopped.
     bool (*reportProgress)(ExtractionPipeline* pipeline, uint64_t done);
-    // Inflated bytes (at most the inflater's window), in order.
+    // Inflated bytes (at most HandOnLimit at a time), in order.
     void (*handOn)(ExtractionPipeline* pipeline, const uint8_t* bytes, std::size_t count);
 };
+
+constexpr unsigned HandOnLimit = 32 * 1024;  // the inflater's window
 
 // The run on its own thread: its status says whether it has stopped, progress goes to the
 // handler (a non-zero answer becoming the run's status), the output to the payload writer.

@@ -81,8 +81,9 @@ Status RunExtraction(const ArchiveTrailer* trailer, const Cast5Context* keySched
         pipeline.reading.readAhead =
             StartBlockReadAhead(archiveFile, trailer, keySchedule, trailer->dataLength);
     }
-    Status ending = pipeline.reading.readAhead != nullptr ? InflatePayloadOnStage(&pipeline)
-                                                          : InflatePayload(&pipeline);
+    Status ending = pipeline.reading.readAhead != nullptr
+                        ? RunOnInflateStage(&pipeline, InflatePayload)
+                        : InflatePayload(&pipeline);
     StopBlockReadAhead(pipeline.reading.readAhead);
     pipeline.reading.readAhead = nullptr;
     // A stream that ends inside a record leaves a file short or an item missing.

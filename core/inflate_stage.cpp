@@ -5,7 +5,6 @@
 #include <new>
 
 #include "core/bounded_queue.h"
-#include "core/payload_inflater.h"
 #include "core/second_thread.h"
 
 unsigned long InflateStagesStarted = 0;
@@ -17,8 +16,7 @@ namespace {
 constexpr std::size_t CountBytes = 4;
 constexpr std::size_t MarkBytes = CountBytes + 8;
 
-// The inflater hands on at most its window at a time.
-static_assert(InflateWindowSize + CountBytes <= InflateStageBufferSize, "a run fits a buffer");
+static_assert(HandOnLimit + CountBytes <= InflateStageBufferSize, "a run fits a buffer");
 
 struct StageBuffer {
     std::size_t used;
@@ -30,6 +28,7 @@ struct StageBuffer {
 
 struct InflateStage {
     ExtractionPipeline* pipeline;
+    PipelineStep inflate;         // run on the stage's thread
     const StageSeam* downstream;  // the seam the stage stands in for, replayed into
     BoundedQueue* buffers;        // InflateStageBuffers StageBuffers
     SecondThread* thread;
@@ -83,7 +82,7 @@ void QueueOutput(InflateStage* stage, const uint8_t* bytes, std::size_t count) {
 // The stage's thread: the inline run's inflating, into the queue.
 void RunStage(void* record) {
     InflateStage* stage = static_cast<InflateStage*>(record);
-    stage->ending = InflatePayload(stage->pipeline);
+    stage->ending = stage->inflate(stage->pipeline);
     if (MakeRoom(stage, 0)) {
         stage->filling->last = true;
         PostFilledSlot(stage->buffers);
@@ -158,10 +157,11 @@ void RemoveStage(ExtractionPipeline* pipeline, const InflateStage* stage) {
     pipeline->seamState = nullptr;
 }
 
-InflateStage* StartStage(ExtractionPipeline* pipeline) {
+InflateStage* StartStage(ExtractionPipeline* pipeline, PipelineStep inflate) {
     InflateStage* stage = new (std::nothrow) InflateStage{};
     if (stage == nullptr) return nullptr;
     stage->pipeline = pipeline;
+    stage->inflate = inflate;
     stage->buffers = CreateBoundedQueue(InflateStageBuffers, sizeof(StageBuffer));
     if (stage->buffers != nullptr) {
         InstallStage(pipeline, stage);  // before the thread reads it
@@ -177,9 +177,9 @@ InflateStage* StartStage(ExtractionPipeline* pipeline) {
 
 }  // namespace
 
-Status InflatePayloadOnStage(ExtractionPipeline* pipeline) {
-    InflateStage* stage = StartStage(pipeline);
-    if (stage == nullptr) return InflatePayload(pipeline);
+Status RunOnInflateStage(ExtractionPipeline* pipeline, PipelineStep inflate) {
+    InflateStage* stage = StartStage(pipeline, inflate);
+    if (stage == nullptr) return inflate(pipeline);
     ++InflateStagesStarted;
     ReplayQueue(stage);
     // Ended already when the queue did; otherwise at the stage's next entry or wait.

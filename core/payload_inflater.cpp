@@ -8,6 +8,7 @@
 #include "base/secure_wipe.h"
 #include "core/block_reader.h"
 
+static_assert(InflateWindowSize <= HandOnLimit, "the seam takes a whole window at a time");
 static_assert(sizeof(void*) != 4 || sizeof(z_stream) == 56,
               "the 32-bit build hands zlib the stream size the archive format was made with");
 
