@@ -20,12 +20,16 @@
 struct BlockReadAhead;
 struct ExtractionPipeline;
 
-// Where the inflater meets its neighbours: the block reader asks it whether the run has stopped
-// and sends its progress through it; the inflater hands its output on through it. Neither knows
-// what stands behind it: on one thread it is the run itself (InlineStageSeam); a stage that
-// puts itself between them installs its own table and state for as long as it runs, and passes
-// on to the table it replaced.
+// Where the inflater meets its neighbours: it pulls its input through it and hands its output on
+// through it; the block reader asks it whether the run has stopped and sends its progress
+// through it. None of them knows what stands behind it: on one thread it is the run itself
+// (InlineStageSeam); a stage that puts itself between them installs its own table and state for as
+// long as it runs, and passes on to the table it replaced.
 struct StageSeam {
+    // Up to capacity bytes of decrypted archive data (ReadArchiveBytes); *endOfData says the
+    // data has ended or the run stopped.
+    std::size_t (*pull)(ExtractionPipeline* pipeline, uint8_t* destination, std::size_t capacity,
+                        bool* endOfData);
     // True once the run is stopped: no more input is to be handed out.
     bool (*isStopped)(const ExtractionPipeline* pipeline);
     // Progress of the reading (done of dataLength); false once the run is stopped.
@@ -36,8 +40,9 @@ struct StageSeam {
 
 constexpr unsigned HandOnLimit = 32 * 1024;  // the inflater's window
 
-// The run on its own thread: its status says whether it has stopped, progress goes to the
-// handler (a non-zero answer becoming the run's status), the output to the payload writer.
+// The run on its own thread: input from the block reader, its status says whether it has
+// stopped, progress goes to the handler (a non-zero answer becoming the run's status), the
+// output to the payload writer.
 extern const StageSeam InlineStageSeam;
 
 // Bytes of the name field: a name of up to 262 bytes and its terminating zero.

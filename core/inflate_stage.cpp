@@ -28,9 +28,9 @@ struct StageBuffer {
 
 struct InflateStage {
     ExtractionPipeline* pipeline;
-    PipelineStep inflate;         // run on the stage's thread
-    const StageSeam* downstream;  // the seam the stage stands in for, replayed into
-    BoundedQueue* buffers;        // InflateStageBuffers StageBuffers
+    PipelineStep inflate;   // run on the stage's thread
+    const StageSeam* kept;  // the seam the stage stands in for, replayed into
+    BoundedQueue* buffers;  // InflateStageBuffers StageBuffers
     SecondThread* thread;
 
     // The stage's side; ending is read once the thread has been joined.
@@ -100,9 +100,9 @@ bool ReplayBuffer(const InflateStage* stage, const StageBuffer* buffer) {
             uint64_t done;
             std::memcpy(&done, buffer->bytes + at, sizeof done);
             at += sizeof done;
-            stage->downstream->reportProgress(pipeline, done);
+            stage->kept->reportProgress(pipeline, done);
         } else {
-            stage->downstream->handOn(pipeline, buffer->bytes + at, count);
+            stage->kept->handOn(pipeline, buffer->bytes + at, count);
             at += count;
         }
     }
@@ -127,7 +127,7 @@ void FreeStage(InflateStage* stage) {
 }
 
 // The seam while the stage runs: on its thread, the reader and the inflater queue what the
-// downstream seam would have been given.
+// kept seam would have been given.
 InflateStage* StageOf(const ExtractionPipeline* pipeline) {
     return static_cast<InflateStage*>(pipeline->seamState);
 }
@@ -144,16 +144,22 @@ void QueueInflated(ExtractionPipeline* pipeline, const uint8_t* bytes, std::size
     QueueOutput(StageOf(pipeline), bytes, count);
 }
 
-const StageSeam StagedSeam = {IsStageStopped, QueueReadProgress, QueueInflated};
+// The input is the reader's still, on the stage's thread: the stage stands after it.
+std::size_t PullThrough(ExtractionPipeline* pipeline, uint8_t* destination, std::size_t capacity,
+                        bool* endOfData) {
+    return StageOf(pipeline)->kept->pull(pipeline, destination, capacity, endOfData);
+}
+
+const StageSeam StagedSeam = {PullThrough, IsStageStopped, QueueReadProgress, QueueInflated};
 
 void InstallStage(ExtractionPipeline* pipeline, InflateStage* stage) {
-    stage->downstream = pipeline->seam;
+    stage->kept = pipeline->seam;
     pipeline->seam = &StagedSeam;
     pipeline->seamState = stage;
 }
 
 void RemoveStage(ExtractionPipeline* pipeline, const InflateStage* stage) {
-    pipeline->seam = stage->downstream;
+    pipeline->seam = stage->kept;
     pipeline->seamState = nullptr;
 }
 

@@ -1,3 +1,5 @@
+// The stages joined on one thread: this file alone knows the reader and the writer.
+#include "core/block_reader.h"
 #include "core/extraction_pipeline.h"
 #include "core/payload_writer.h"
 
@@ -21,4 +23,4 @@ void WriteInflated(ExtractionPipeline* pipeline, const uint8_t* bytes, std::size
 
 }  // namespace
 
-const StageSeam InlineStageSeam = {IsRunStopped, SendReadProgress, WriteInflated};
+const StageSeam InlineStageSeam = {ReadArchiveBytes, IsRunStopped, SendReadProgress, WriteInflated};

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "base/secure_wipe.h"
-#include "core/block_reader.h"
 
 static_assert(InflateWindowSize <= HandOnLimit, "the seam takes a whole window at a time");
 static_assert(sizeof(void*) != 4 || sizeof(z_stream) == 56,
@@ -37,7 +36,7 @@ unsigned PullChunk(void* context, z_const unsigned char** next) {
     *next = run->input;
     if (run->endSeen) return 0;
     return static_cast<unsigned>(
-        ReadArchiveBytes(run->pipeline, run->input, InflateChunkSize, &run->endSeen));
+        run->pipeline->seam->pull(run->pipeline, run->input, InflateChunkSize, &run->endSeen));
 }
 
 void HandOnHeld(InflateRun* run) {

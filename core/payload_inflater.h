@@ -1,9 +1,9 @@
 #pragma once
 
-// The middle stage of the extraction: pulls decrypted bytes from the block reader in chunks of
-// 512, inflates them as one zlib stream and hands every inflated byte on, in order, through the
-// pipeline's seam (whole runs at a time: ReadArchiveBytes, then the seam's handOn: the payload
-// writer inline, a stage's queue where one is installed). zlib's inflateBack inflates straight
+// The middle stage of the extraction: pulls decrypted bytes through the pipeline's seam (from
+// the block reader) in chunks of 512, inflates them as one zlib stream and hands every inflated
+// byte on, in order, through the seam (whole runs at a time: the payload writer inline, a
+// stage's queue where one is installed). zlib's inflateBack inflates straight
 // into a 32 KiB window, which is handed on whenever it is full; the zlib header and the
 // Adler-32 trailer are read and checked here.
 //
