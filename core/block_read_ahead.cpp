@@ -1,10 +1,9 @@
 #include "core/block_read_ahead.h"
 
-#include <atomic>
 #include <cstring>
 #include <new>
 
-#include "base/secure_wipe.h"
+#include "core/bounded_queue.h"
 #include "core/second_thread.h"
 #include "crypto/block_decryption.h"
 
@@ -21,32 +20,24 @@ struct BlockReadAhead {
     const Cast5Context* keySchedule;
     uint64_t blockCount;  // blocks to read in all
 
-    uint8_t* chunks;                // ReadAheadChunks x ChunkBytes, used round in turn
-    CountingSemaphore* freeChunks;  // chunks the second thread may fill
-    CountingSemaphore* fullChunks;  // chunks filled and not yet taken
-    std::atomic<bool> stopping;
+    BoundedQueue* chunks;  // ReadAheadChunks of ChunkBytes
     SecondThread* thread;
 
     // The reader's side.
-    uint64_t chunksTaken;      // chunks taken so far; the last of them is being handed out
-    unsigned blocksHandedOut;  // of the chunk being handed out; ReadAheadChunkBlocks: none yet
+    const uint8_t* handingOut;  // the chunk being handed out; null: none taken yet
+    unsigned blocksHandedOut;   // of that chunk; ReadAheadChunkBlocks: none yet
 };
 
 namespace {
-
-uint8_t* ChunkAt(BlockReadAhead* readAhead, uint64_t chunkNumber) {
-    return readAhead->chunks + (chunkNumber % ReadAheadChunks) * ChunkBytes;
-}
 
 // The second thread: fills the chunks in order, each block read and decrypted as the reader
 // would have done it, until every block is read or the reader stops it.
 void FillChunks(void* record) {
     BlockReadAhead* readAhead = static_cast<BlockReadAhead*>(record);
     uint64_t block = 0;
-    for (uint64_t chunk = 0; block < readAhead->blockCount; ++chunk) {
-        WaitCountingSemaphore(readAhead->freeChunks);
-        if (readAhead->stopping.load(std::memory_order_acquire)) return;
-        uint8_t* target = ChunkAt(readAhead, chunk);
+    while (block < readAhead->blockCount) {
+        uint8_t* target = TakeFreeSlot(readAhead->chunks);
+        if (target == nullptr) return;
         for (unsigned i = 0; i < ReadAheadChunkBlocks && block < readAhead->blockCount;
              ++i, ++block) {
             uint8_t* data = target + std::size_t{i} * BlockSize;
@@ -58,17 +49,12 @@ void FillChunks(void* record) {
             DecryptBlock(readAhead->trailer, readAhead->keySchedule, static_cast<uint32_t>(block),
                          data, data);
         }
-        PostCountingSemaphore(readAhead->fullChunks);
+        PostFilledSlot(readAhead->chunks);
     }
 }
 
 void FreeReadAhead(BlockReadAhead* readAhead) {
-    if (readAhead->freeChunks != nullptr) DestroyCountingSemaphore(readAhead->freeChunks);
-    if (readAhead->fullChunks != nullptr) DestroyCountingSemaphore(readAhead->fullChunks);
-    if (readAhead->chunks != nullptr) {
-        SecureWipe(readAhead->chunks, ReadAheadChunks * ChunkBytes);  // plain archive data
-        delete[] readAhead->chunks;
-    }
+    FreeBoundedQueue(readAhead->chunks);  // plain archive data, wiped
     delete readAhead;
 }
 
@@ -84,12 +70,8 @@ BlockReadAhead* StartBlockReadAhead(std::FILE* archiveFile, const ArchiveTrailer
     // The reader loads the block after the last byte too when the data ends on a block's end.
     readAhead->blockCount = dataLength / BlockSize + 1;
     readAhead->blocksHandedOut = ReadAheadChunkBlocks;
-    readAhead->chunks = new (std::nothrow) uint8_t[ReadAheadChunks * ChunkBytes];
-    // One count more than chunks: StopBlockReadAhead gives one to wake the thread.
-    readAhead->freeChunks = CreateCountingSemaphore(ReadAheadChunks, ReadAheadChunks + 1);
-    readAhead->fullChunks = CreateCountingSemaphore(0, ReadAheadChunks);
-    if (readAhead->chunks != nullptr && readAhead->freeChunks != nullptr &&
-        readAhead->fullChunks != nullptr) {
+    readAhead->chunks = CreateBoundedQueue(ReadAheadChunks, ChunkBytes);
+    if (readAhead->chunks != nullptr) {
         readAhead->thread = StartSecondThread(FillChunks, readAhead);
     }
     if (readAhead->thread == nullptr) {
@@ -101,24 +83,19 @@ BlockReadAhead* StartBlockReadAhead(std::FILE* archiveFile, const ArchiveTrailer
 
 void TakeDecryptedBlock(BlockReadAhead* readAhead, uint8_t* plain) {
     if (readAhead->blocksHandedOut == ReadAheadChunkBlocks) {
-        if (readAhead->chunksTaken != 0) {
-            // The chunk handed out: wiped before the second thread may fill it again.
-            SecureWipe(ChunkAt(readAhead, readAhead->chunksTaken - 1), ChunkBytes);
-            PostCountingSemaphore(readAhead->freeChunks);
-        }
-        WaitCountingSemaphore(readAhead->fullChunks);
-        ++readAhead->chunksTaken;
+        // The chunk handed out: wiped before the second thread may fill it again.
+        if (readAhead->handingOut != nullptr) GiveBackSlot(readAhead->chunks, ChunkBytes);
+        readAhead->handingOut = TakeFilledSlot(readAhead->chunks);
         readAhead->blocksHandedOut = 0;
     }
-    const uint8_t* chunk = ChunkAt(readAhead, readAhead->chunksTaken - 1);
-    std::memcpy(plain, chunk + std::size_t{readAhead->blocksHandedOut} * BlockSize, BlockSize);
+    std::memcpy(plain, readAhead->handingOut + std::size_t{readAhead->blocksHandedOut} * BlockSize,
+                BlockSize);
     ++readAhead->blocksHandedOut;
 }
 
 void StopBlockReadAhead(BlockReadAhead* readAhead) {
     if (readAhead == nullptr) return;
-    readAhead->stopping.store(true, std::memory_order_release);
-    PostCountingSemaphore(readAhead->freeChunks);  // wakes a thread waiting for a chunk
+    StopBoundedQueue(readAhead->chunks);  // wakes a thread waiting for a chunk
     JoinSecondThread(readAhead->thread);
     FreeReadAhead(readAhead);
 }

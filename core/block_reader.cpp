@@ -4,37 +4,36 @@
 #include <cstring>
 
 #include "core/block_read_ahead.h"
-#include "core/inflate_stage.h"
 #include "core/regular_file.h"
 #include "crypto/block_decryption.h"
 
 namespace {
 
-// Sends progress (or queues it on the inflate stage), then reads and decrypts the next block.
+// Reports progress through the seam, then reads and decrypts the next block.
 // False when the run is stopped.
 bool LoadNextBlock(ExtractionPipeline* pipeline) {
-    if (pipeline->blocksRead % ProgressBlockInterval == 0 &&
-        !ReportReadProgress(pipeline, pipeline->blocksRead * BlockSize)) {
+    if (pipeline->reading.blocksRead % ProgressBlockInterval == 0 &&
+        !pipeline->seam->reportProgress(pipeline, pipeline->reading.blocksRead * BlockSize)) {
         return false;
     }
-    if (pipeline->readAhead != nullptr) {
-        TakeDecryptedBlock(pipeline->readAhead, pipeline->plainBlock);
-        ++pipeline->blocksRead;
-        pipeline->position = 0;
+    if (pipeline->reading.readAhead != nullptr) {
+        TakeDecryptedBlock(pipeline->reading.readAhead, pipeline->reading.plainBlock);
+        ++pipeline->reading.blocksRead;
+        pipeline->reading.position = 0;
         return true;
     }
-    std::memset(pipeline->rawBlock, 0, BlockSize);
+    std::memset(pipeline->reading.rawBlock, 0, BlockSize);
     // A short read at the end of the file leaves the rest of the block zero; the count is
     // deliberately not examined.
     const std::size_t bytesRead =
-        ReadFileBytes(pipeline->archiveFile, pipeline->rawBlock, BlockSize);
+        ReadFileBytes(pipeline->reading.archiveFile, pipeline->reading.rawBlock, BlockSize);
     static_cast<void>(bytesRead);
     // Block numbers are 32-bit in the block format.
-    DecryptBlock(pipeline->trailer, pipeline->keySchedule,
-                 static_cast<uint32_t>(pipeline->blocksRead), pipeline->rawBlock,
-                 pipeline->plainBlock);
-    ++pipeline->blocksRead;
-    pipeline->position = 0;
+    DecryptBlock(pipeline->reading.trailer, pipeline->reading.keySchedule,
+                 static_cast<uint32_t>(pipeline->reading.blocksRead), pipeline->reading.rawBlock,
+                 pipeline->reading.plainBlock);
+    ++pipeline->reading.blocksRead;
+    pipeline->reading.position = 0;
     return true;
 }
 
@@ -50,20 +49,23 @@ std::size_t ReadArchiveBytes(ExtractionPipeline* pipeline, uint8_t* destination,
                              std::size_t capacity, bool* endOfData) {
     std::size_t count = 0;
     while (count < capacity) {
-        if (IsInflateInputStopped(pipeline)) break;
-        if (pipeline->position == BlockSize || pipeline->blocksRead == 0) {
+        if (pipeline->seam->isStopped(pipeline)) break;
+        if (pipeline->reading.position == BlockSize || pipeline->reading.blocksRead == 0) {
             if (!LoadNextBlock(pipeline)) break;
         }
-        const uint64_t handedOut = (pipeline->blocksRead - 1) * BlockSize + pipeline->position;
+        const uint64_t handedOut =
+            (pipeline->reading.blocksRead - 1) * BlockSize + pipeline->reading.position;
         if (handedOut == pipeline->dataLength) break;
         // The rest of the block, of the request, and of the data; a count already beyond the
         // data's length never meets it again, so it sets no limit.
-        std::size_t run = std::min<std::size_t>(capacity - count, BlockSize - pipeline->position);
+        std::size_t run =
+            std::min<std::size_t>(capacity - count, BlockSize - pipeline->reading.position);
         if (handedOut < pipeline->dataLength && pipeline->dataLength - handedOut < run) {
             run = static_cast<std::size_t>(pipeline->dataLength - handedOut);
         }
-        std::memcpy(destination + count, pipeline->plainBlock + pipeline->position, run);
-        pipeline->position += static_cast<uint32_t>(run);
+        std::memcpy(destination + count, pipeline->reading.plainBlock + pipeline->reading.position,
+                    run);
+        pipeline->reading.position += static_cast<uint32_t>(run);
         count += run;
     }
     *endOfData = count < capacity;

@@ -1,8 +1,10 @@
 #pragma once
 
 // The one record that the block reader, the decompression and the payload writer share during
-// a run. RunExtraction creates it zero-filled, fills it, and owns it and its block buffers.
+// a run, in parts by the thread that owns each. RunExtraction creates it empty (zeros and the
+// inline seam), fills it, and owns it and its block buffers.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -16,32 +18,68 @@
 #include "crypto/cast5.h"
 
 struct BlockReadAhead;
-struct InflateStage;
+struct ExtractionPipeline;
+
+// Where the inflater meets its neighbours: it pulls its input through it and hands its output on
+// through it; the block reader asks it whether the run has stopped and sends its progress
+// through it. None of them knows what stands behind it: on one thread it is the run itself
+// (InlineStageSeam); a stage that puts itself between them installs its own table and state for as
+// long as it runs, and passes on to the table it replaced.
+struct StageSeam {
+    // Up to capacity bytes of decrypted archive data (ReadArchiveBytes); *endOfData says the
+    // data has ended or the run stopped.
+    std::size_t (*pull)(ExtractionPipeline* pipeline, uint8_t* destination, std::size_t capacity,
+                        bool* endOfData);
+    // True once the run is stopped: no more input is to be handed out.
+    bool (*isStopped)(const ExtractionPipeline* pipeline);
+    // Progress of the reading (done of dataLength); false once the run is stopped.
+    bool (*reportProgress)(ExtractionPipeline* pipeline, uint64_t done);
+    // Inflated bytes (at most HandOnLimit at a time), in order.
+    void (*handOn)(ExtractionPipeline* pipeline, const uint8_t* bytes, std::size_t count);
+};
+
+constexpr unsigned HandOnLimit = 32 * 1024;  // the inflater's window
+
+// The run on its own thread: input from the block reader, its status says whether it has
+// stopped, progress goes to the handler (a non-zero answer becoming the run's status), the
+// output to the payload writer.
+extern const StageSeam InlineStageSeam;
 
 // Bytes of the name field: a name of up to 262 bytes and its terminating zero.
 constexpr unsigned NameFieldSize = 263;
 
-struct ExtractionPipeline {
-    // Reader
+// The reading side: the block reader's own. Only the thread that inflates touches it: the
+// run's own thread inline, the stage's thread while a stage is installed.
+struct PipelineReading {
     std::FILE* archiveFile;           // positioned at dataOffset when the run starts
-    OutputFile* outputFile;           // writer: the file being written, or null
     const ArchiveTrailer* trailer;    // handed to the block decryption
     const Cast5Context* keySchedule;  // handed to the block decryption
     uint64_t blocksRead;              // blocks read so far; its low 32 bits number the next one
     uint32_t position;                // next byte of plainBlock to hand out, 0 to 512
-    uint64_t dataLength;              // bytes to hand out before the end of the data
     uint8_t* plainBlock;              // the current decrypted block, 512 bytes
     uint8_t* rawBlock;                // the current block as read, 512 bytes
     BlockReadAhead* readAhead;        // null: the reader reads and decrypts each block itself
-    // Non-null while inflate runs on a stage of its own: the reader and the inflater then run on
-    // the stage's thread and report through it (core/inflate_stage.h), never to the handler.
-    InflateStage* inflateStage;
+};
 
-    // Shared: 0 while the run goes on; the first non-zero status stays and stops everything.
-    // With an inflate stage only the run's own thread touches it (the stage has its stop).
+struct ExtractionPipeline {
+    // Set up before the inflating starts and only read while it runs, by every thread.
+    uint64_t dataLength;  // bytes to hand out before the end of the data
+    // How the reader and the inflater reach the rest of the run, and the state of the stage
+    // that installed it (null inline); a stage installs it before its thread starts and takes
+    // it away once the thread has ended.
+    const StageSeam* seam = &InlineStageSeam;
+    void* seamState;
+
+    PipelineReading reading;
+
+    // Everything below is the run's own thread's.
+
+    // 0 while the run goes on; the first non-zero status stays and stops everything. A stage
+    // never touches it: the stage has its own stop, which the seam reports.
     Status status;
 
     // Writer
+    OutputFile* outputFile;           // the file being written, or null
     bool headerMode;                  // a record header is being received
     char name[NameFieldSize];         // name of the current record
     uint64_t recordSize;              // size field of the current record
@@ -55,7 +93,7 @@ struct ExtractionPipeline {
     uint64_t payloadBytes;            // decompressed bytes taken so far
     uint64_t recordStart;             // where the current record began in them
 
-    // Shared
+    // Events, sent from this thread alone (a stage queues its progress for it)
     StatusHandler handler;    // receives every StatusEvent
     void* handlerContext;     // passed back to handler
     const char* archivePath;  // named when the archive data turns out damaged

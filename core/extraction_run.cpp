@@ -61,12 +61,12 @@ Status RunExtraction(const ArchiveTrailer* trailer, const Cast5Context* keySched
 
     uint8_t rawBlock[BlockSize] = {};
     uint8_t plainBlock[BlockSize] = {};
-    pipeline.archiveFile = archiveFile;
-    pipeline.trailer = trailer;
-    pipeline.keySchedule = keySchedule;
+    pipeline.reading.archiveFile = archiveFile;
+    pipeline.reading.trailer = trailer;
+    pipeline.reading.keySchedule = keySchedule;
     pipeline.dataLength = trailer->dataLength;
-    pipeline.rawBlock = rawBlock;
-    pipeline.plainBlock = plainBlock;
+    pipeline.reading.rawBlock = rawBlock;
+    pipeline.reading.plainBlock = plainBlock;
     pipeline.headerMode = true;
     pipeline.outputDirectory = outputDirectory;
     pipeline.createdItems = createdItems;
@@ -78,13 +78,14 @@ Status RunExtraction(const ArchiveTrailer* trailer, const Cast5Context* keySched
     // this one, which writes; the blocks, the bytes written and every event are the same either
     // way. On one processor the threads would only take turns.
     if (UsableProcessorCount() > 1) {
-        pipeline.readAhead =
+        pipeline.reading.readAhead =
             StartBlockReadAhead(archiveFile, trailer, keySchedule, trailer->dataLength);
     }
-    Status ending = pipeline.readAhead != nullptr ? InflatePayloadOnStage(&pipeline)
-                                                  : InflatePayload(&pipeline);
-    StopBlockReadAhead(pipeline.readAhead);
-    pipeline.readAhead = nullptr;
+    Status ending = pipeline.reading.readAhead != nullptr
+                        ? RunOnInflateStage(&pipeline, InflatePayload)
+                        : InflatePayload(&pipeline);
+    StopBlockReadAhead(pipeline.reading.readAhead);
+    pipeline.reading.readAhead = nullptr;
     // A stream that ends inside a record leaves a file short or an item missing.
     if (ending == StatusOk && !PayloadAtRecordBoundary(&pipeline)) ending = ErrorDamagedArchive;
     if (ending != StatusOk) FailPipeline(&pipeline, ending, archivePath);

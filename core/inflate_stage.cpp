@@ -1,12 +1,10 @@
 #include "core/inflate_stage.h"
 
-#include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
-#include "base/secure_wipe.h"
-#include "core/payload_inflater.h"
-#include "core/payload_writer.h"
+#include "core/bounded_queue.h"
 #include "core/second_thread.h"
 
 unsigned long InflateStagesStarted = 0;
@@ -18,8 +16,7 @@ namespace {
 constexpr std::size_t CountBytes = 4;
 constexpr std::size_t MarkBytes = CountBytes + 8;
 
-// The inflater hands on at most its window at a time.
-static_assert(InflateWindowSize + CountBytes <= InflateStageBufferSize, "a run fits a buffer");
+static_assert(HandOnLimit + CountBytes <= InflateStageBufferSize, "a run fits a buffer");
 
 struct StageBuffer {
     std::size_t used;
@@ -31,15 +28,13 @@ struct StageBuffer {
 
 struct InflateStage {
     ExtractionPipeline* pipeline;
-    StageBuffer* buffers;            // InflateStageBuffers, used round in turn
-    CountingSemaphore* freeBuffers;  // buffers the stage may fill
-    CountingSemaphore* fullBuffers;  // buffers filled and not yet replayed
-    std::atomic<bool> stopping;
+    PipelineStep inflate;   // run on the stage's thread
+    const StageSeam* kept;  // the seam the stage stands in for, replayed into
+    BoundedQueue* buffers;  // InflateStageBuffers StageBuffers
     SecondThread* thread;
 
     // The stage's side; ending is read once the thread has been joined.
-    uint64_t buffersTaken;  // the last of them is being filled
-    StageBuffer* filling;   // null: none taken yet
+    StageBuffer* filling;  // null: none taken yet
     Status ending;
 };
 
@@ -48,15 +43,15 @@ namespace {
 // Room for `need` more bytes in the buffer being filled, handing it over and taking the next
 // when it has too little. False once the run thread has stopped the stage.
 bool MakeRoom(InflateStage* stage, std::size_t need) {
-    if (stage->stopping.load(std::memory_order_acquire)) return false;
+    if (IsBoundedQueueStopped(stage->buffers)) return false;
     if (stage->filling != nullptr && InflateStageBufferSize - stage->filling->used >= need) {
         return true;
     }
-    if (stage->filling != nullptr) PostCountingSemaphore(stage->fullBuffers);
+    if (stage->filling != nullptr) PostFilledSlot(stage->buffers);
     stage->filling = nullptr;
-    WaitCountingSemaphore(stage->freeBuffers);
-    if (stage->stopping.load(std::memory_order_acquire)) return false;
-    stage->filling = &stage->buffers[stage->buffersTaken++ % InflateStageBuffers];
+    uint8_t* slot = TakeFreeSlot(stage->buffers);
+    if (slot == nullptr) return false;
+    stage->filling = new (slot) StageBuffer;
     stage->filling->used = 0;
     stage->filling->last = false;
     return true;
@@ -87,25 +82,16 @@ void QueueOutput(InflateStage* stage, const uint8_t* bytes, std::size_t count) {
 // The stage's thread: the inline run's inflating, into the queue.
 void RunStage(void* record) {
     InflateStage* stage = static_cast<InflateStage*>(record);
-    stage->ending = InflatePayload(stage->pipeline);
+    stage->ending = stage->inflate(stage->pipeline);
     if (MakeRoom(stage, 0)) {
         stage->filling->last = true;
-        PostCountingSemaphore(stage->fullBuffers);
+        PostFilledSlot(stage->buffers);
     }
 }
 
-bool SendReadProgress(ExtractionPipeline* pipeline, uint64_t done) {
-    StatusEvent event{};
-    event.kind = EventProgress;
-    event.progress.done = done;
-    event.progress.total = pipeline->dataLength;
-    const Status answer = SendStatusEvent(pipeline, event);
-    if (answer != StatusOk) pipeline->status = answer;
-    return answer == StatusOk;
-}
-
 // One buffer's entries, in order, until the run's status is set. False when it was.
-bool ReplayBuffer(ExtractionPipeline* pipeline, const StageBuffer* buffer) {
+bool ReplayBuffer(const InflateStage* stage, const StageBuffer* buffer) {
+    ExtractionPipeline* pipeline = stage->pipeline;
     for (std::size_t at = 0; at < buffer->used && pipeline->status == StatusOk;) {
         uint32_t count;
         std::memcpy(&count, buffer->bytes + at, CountBytes);
@@ -114,9 +100,9 @@ bool ReplayBuffer(ExtractionPipeline* pipeline, const StageBuffer* buffer) {
             uint64_t done;
             std::memcpy(&done, buffer->bytes + at, sizeof done);
             at += sizeof done;
-            SendReadProgress(pipeline, done);
+            stage->kept->reportProgress(pipeline, done);
         } else {
-            WritePayloadBytes(buffer->bytes + at, count, pipeline);
+            stage->kept->handOn(pipeline, buffer->bytes + at, count);
             at += count;
         }
     }
@@ -125,42 +111,70 @@ bool ReplayBuffer(ExtractionPipeline* pipeline, const StageBuffer* buffer) {
 
 // Replays the queue to its last entry, or until the run's status is set.
 void ReplayQueue(InflateStage* stage) {
-    for (uint64_t taken = 0;; ++taken) {
-        WaitCountingSemaphore(stage->fullBuffers);
-        StageBuffer* buffer = &stage->buffers[taken % InflateStageBuffers];
-        const bool goOn = ReplayBuffer(stage->pipeline, buffer) && !buffer->last;
+    for (;;) {
+        const StageBuffer* buffer =
+            std::launder(reinterpret_cast<const StageBuffer*>(TakeFilledSlot(stage->buffers)));
+        const bool goOn = ReplayBuffer(stage, buffer) && !buffer->last;
         // Inflated archive data: wiped before the stage may fill the buffer again.
-        SecureWipe(buffer->bytes, buffer->used);
-        PostCountingSemaphore(stage->freeBuffers);
+        GiveBackSlot(stage->buffers, offsetof(StageBuffer, bytes) + buffer->used);
         if (!goOn) return;
     }
 }
 
 void FreeStage(InflateStage* stage) {
-    if (stage->freeBuffers != nullptr) DestroyCountingSemaphore(stage->freeBuffers);
-    if (stage->fullBuffers != nullptr) DestroyCountingSemaphore(stage->fullBuffers);
-    if (stage->buffers != nullptr) {
-        SecureWipe(stage->buffers, sizeof(StageBuffer) * InflateStageBuffers);
-        delete[] stage->buffers;
-    }
+    FreeBoundedQueue(stage->buffers);  // inflated archive data, wiped
     delete stage;
 }
 
-InflateStage* StartStage(ExtractionPipeline* pipeline) {
+// The seam while the stage runs: on its thread, the reader and the inflater queue what the
+// kept seam would have been given.
+InflateStage* StageOf(const ExtractionPipeline* pipeline) {
+    return static_cast<InflateStage*>(pipeline->seamState);
+}
+
+bool IsStageStopped(const ExtractionPipeline* pipeline) {
+    return IsBoundedQueueStopped(StageOf(pipeline)->buffers);
+}
+
+bool QueueReadProgress(ExtractionPipeline* pipeline, uint64_t done) {
+    return QueueProgressMark(StageOf(pipeline), done);
+}
+
+void QueueInflated(ExtractionPipeline* pipeline, const uint8_t* bytes, std::size_t count) {
+    QueueOutput(StageOf(pipeline), bytes, count);
+}
+
+// The input is the reader's still, on the stage's thread: the stage stands after it.
+std::size_t PullThrough(ExtractionPipeline* pipeline, uint8_t* destination, std::size_t capacity,
+                        bool* endOfData) {
+    return StageOf(pipeline)->kept->pull(pipeline, destination, capacity, endOfData);
+}
+
+const StageSeam StagedSeam = {PullThrough, IsStageStopped, QueueReadProgress, QueueInflated};
+
+void InstallStage(ExtractionPipeline* pipeline, InflateStage* stage) {
+    stage->kept = pipeline->seam;
+    pipeline->seam = &StagedSeam;
+    pipeline->seamState = stage;
+}
+
+void RemoveStage(ExtractionPipeline* pipeline, const InflateStage* stage) {
+    pipeline->seam = stage->kept;
+    pipeline->seamState = nullptr;
+}
+
+InflateStage* StartStage(ExtractionPipeline* pipeline, PipelineStep inflate) {
     InflateStage* stage = new (std::nothrow) InflateStage{};
     if (stage == nullptr) return nullptr;
     stage->pipeline = pipeline;
-    stage->buffers = new (std::nothrow) StageBuffer[InflateStageBuffers];
-    // One count more than buffers: stopping gives one to wake the stage.
-    stage->freeBuffers = CreateCountingSemaphore(InflateStageBuffers, InflateStageBuffers + 1);
-    stage->fullBuffers = CreateCountingSemaphore(0, InflateStageBuffers);
-    if (stage->buffers != nullptr && stage->freeBuffers != nullptr &&
-        stage->fullBuffers != nullptr) {
-        pipeline->inflateStage = stage;  // before the thread reads it
+    stage->inflate = inflate;
+    stage->buffers = CreateBoundedQueue(InflateStageBuffers, sizeof(StageBuffer));
+    if (stage->buffers != nullptr) {
+        InstallStage(pipeline, stage);  // before the thread reads it
         stage->thread = StartSecondThread(RunStage, stage);
+        if (stage->thread == nullptr) RemoveStage(pipeline, stage);
     }
     if (stage->thread == nullptr) {
-        pipeline->inflateStage = nullptr;
         FreeStage(stage);
         return nullptr;
     }
@@ -169,37 +183,16 @@ InflateStage* StartStage(ExtractionPipeline* pipeline) {
 
 }  // namespace
 
-Status InflatePayloadOnStage(ExtractionPipeline* pipeline) {
-    InflateStage* stage = StartStage(pipeline);
-    if (stage == nullptr) return InflatePayload(pipeline);
+Status RunOnInflateStage(ExtractionPipeline* pipeline, PipelineStep inflate) {
+    InflateStage* stage = StartStage(pipeline, inflate);
+    if (stage == nullptr) return inflate(pipeline);
     ++InflateStagesStarted;
     ReplayQueue(stage);
     // Ended already when the queue did; otherwise at the stage's next entry or wait.
-    stage->stopping.store(true, std::memory_order_release);
-    PostCountingSemaphore(stage->freeBuffers);
+    StopBoundedQueue(stage->buffers);
     JoinSecondThread(stage->thread);
-    pipeline->inflateStage = nullptr;
+    RemoveStage(pipeline, stage);
     const Status ending = stage->ending;
     FreeStage(stage);
     return ending;
-}
-
-bool IsInflateInputStopped(const ExtractionPipeline* pipeline) {
-    if (pipeline->inflateStage != nullptr) {
-        return pipeline->inflateStage->stopping.load(std::memory_order_acquire);
-    }
-    return pipeline->status != StatusOk;
-}
-
-bool ReportReadProgress(ExtractionPipeline* pipeline, uint64_t done) {
-    if (pipeline->inflateStage != nullptr) return QueueProgressMark(pipeline->inflateStage, done);
-    return SendReadProgress(pipeline, done);
-}
-
-void HandOnInflated(ExtractionPipeline* pipeline, const uint8_t* bytes, std::size_t count) {
-    if (pipeline->inflateStage != nullptr) {
-        QueueOutput(pipeline->inflateStage, bytes, count);
-    } else {
-        WritePayloadBytes(bytes, count, pipeline);
-    }
 }

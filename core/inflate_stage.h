@@ -1,13 +1,13 @@
 #pragma once
 
 // Inflate on a thread of its own, between the read-ahead and the writer, so that inflating and
-// creating files overlap. The stage runs InflatePayload as it is, but its reader queues each
-// progress event instead of sending it and its output queues the pieces instead of writing
-// them; this thread replays the queue in order, sending the events and writing the pieces. So
-// the handler sees the events, in their order, and the writer the bytes, that the inline run
-// gives, up to the point where the run's status is set; the stage is then stopped and what it
-// made after that point is dropped. The queue holds at most InflateStageBuffers x
-// InflateStageBufferSize bytes.
+// creating files overlap. The stage installs its own seam (core/extraction_pipeline.h) and runs
+// the inflater (InflatePayload) as it is: the reader's progress and the inflater's output go into
+// the stage's queue instead of down the seam it replaced; this thread replays the queue in order
+// into that seam, sending the events and writing the pieces. So the handler sees the events, in
+// their order, and the writer the bytes, that the inline run gives, up to the point where the run's
+// status is set; the stage is then stopped and what it made after that point is dropped. The
+// queue holds at most InflateStageBuffers x InflateStageBufferSize bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,22 +17,14 @@
 constexpr unsigned InflateStageBufferSize = 64 * 1024;
 constexpr unsigned InflateStageBuffers = 8;
 
-// InflatePayload on a stage of its own, with the same events and writes; inline when no thread
-// or buffer can be had. Returns how the stream ended; once the run's status is set, the stream
-// is cut short and its ending is of no consequence (the status stays the run's result).
-Status InflatePayloadOnStage(ExtractionPipeline* pipeline);
+// What runs on the stage: the inflater (InflatePayload), handed in so that neither knows the
+// other.
+using PipelineStep = Status (*)(ExtractionPipeline* pipeline);
+
+// inflate on a stage of its own, with the same events and writes; inline when no thread or
+// buffer can be had. Returns how the stream ended; once the run's status is set, the stream is
+// cut short and its ending is of no consequence (the status stays the run's result).
+Status RunOnInflateStage(ExtractionPipeline* pipeline, PipelineStep inflate);
 
 // Runs that have inflated on a stage of their own: tests check the form a run took with it.
 extern unsigned long InflateStagesStarted;
-
-// The reader's and the inflater's two ways out, inline or on the stage.
-
-// True once the run is stopped: its status on the inline path, the stage's stop on the stage.
-bool IsInflateInputStopped(const ExtractionPipeline* pipeline);
-
-// Sends EventProgress (done of dataLength), a non-zero answer becoming the run's status; on the
-// stage, queues it. False once the run is stopped.
-bool ReportReadProgress(ExtractionPipeline* pipeline, uint64_t done);
-
-// Hands inflated bytes (at most InflateWindowSize) to the writer; on the stage, queues them.
-void HandOnInflated(ExtractionPipeline* pipeline, const uint8_t* bytes, std::size_t count);

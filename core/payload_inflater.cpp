@@ -6,9 +6,8 @@
 #include <cstring>
 
 #include "base/secure_wipe.h"
-#include "core/block_reader.h"
-#include "core/inflate_stage.h"
 
+static_assert(InflateWindowSize <= HandOnLimit, "the seam takes a whole window at a time");
 static_assert(sizeof(void*) != 4 || sizeof(z_stream) == 56,
               "the 32-bit build hands zlib the stream size the archive format was made with");
 
@@ -37,11 +36,11 @@ unsigned PullChunk(void* context, z_const unsigned char** next) {
     *next = run->input;
     if (run->endSeen) return 0;
     return static_cast<unsigned>(
-        ReadArchiveBytes(run->pipeline, run->input, InflateChunkSize, &run->endSeen));
+        run->pipeline->seam->pull(run->pipeline, run->input, InflateChunkSize, &run->endSeen));
 }
 
 void HandOnHeld(InflateRun* run) {
-    if (run->heldCount != 0) HandOnInflated(run->pipeline, run->held, run->heldCount);
+    if (run->heldCount != 0) run->pipeline->seam->handOn(run->pipeline, run->held, run->heldCount);
     run->heldCount = 0;
 }
 
@@ -54,7 +53,7 @@ void HandOnAllButLastPiece(InflateRun* run, const uint8_t* bytes, unsigned count
         if (run->heldCount == 0 && count > InflateChunkSize) {
             // Whole pieces straight from the window, all but the last.
             const unsigned whole = (count - 1) / InflateChunkSize * InflateChunkSize;
-            HandOnInflated(run->pipeline, bytes, whole);
+            run->pipeline->seam->handOn(run->pipeline, bytes, whole);
             bytes += whole;
             count -= whole;
         }
@@ -74,7 +73,7 @@ int PushOutput(void* context, unsigned char* bytes, unsigned count) {
     InflateRun* run = static_cast<InflateRun*>(context);
     run->check = adler32(run->check, bytes, count);
     HandOnAllButLastPiece(run, bytes, count);
-    return IsInflateInputStopped(run->pipeline);
+    return run->pipeline->seam->isStopped(run->pipeline);
 }
 
 // Bytes of the stream around the deflate data (the zlib header and trailer): first what is

@@ -1,11 +1,11 @@
 #pragma once
 
-// The middle stage of the extraction: pulls decrypted bytes from the block reader in chunks of
-// 512, inflates them as one zlib stream and pushes every inflated byte, in order, into the
-// payload writer (whole runs at a time: ReadArchiveBytes and WritePayloadBytes), or on an
-// inflate stage into its queue (core/inflate_stage.h). zlib's
-// inflateBack inflates straight into a 32 KiB window, which is handed on whenever it is full;
-// the zlib header and the Adler-32 trailer are read and checked here.
+// The middle stage of the extraction: pulls decrypted bytes through the pipeline's seam (from
+// the block reader) in chunks of 512, inflates them as one zlib stream and hands every inflated
+// byte on, in order, through the seam (whole runs at a time: the payload writer inline, a
+// stage's queue where one is installed). zlib's inflateBack inflates straight
+// into a 32 KiB window, which is handed on whenever it is full; the zlib header and the
+// Adler-32 trailer are read and checked here.
 //
 // The writer gets the output in 512-byte pieces, and the last piece made is held back until
 // more output follows it or the stream has ended with a check value that holds. So a stream

@@ -41,16 +41,16 @@ ReaderLook ReadThrough(const std::string& path, const ArchiveTrailer& trailer,
     };
     ManualPipeline reader(path, trailer, key, &handler);
     if (readAhead) {
-        reader.pipeline.readAhead =
-            StartBlockReadAhead(reader.pipeline.archiveFile, &trailer, key, trailer.dataLength);
-        EXPECT_NE(reader.pipeline.readAhead, nullptr);
+        reader.pipeline.reading.readAhead = StartBlockReadAhead(reader.pipeline.reading.archiveFile,
+                                                                &trailer, key, trailer.dataLength);
+        EXPECT_NE(reader.pipeline.reading.readAhead, nullptr);
     }
     for (int next; (next = ReadArchiveByte(&reader.pipeline)) != EndOfData;) {
         look.bytes.push_back(static_cast<uint8_t>(next));
     }
-    StopBlockReadAhead(reader.pipeline.readAhead);
-    reader.pipeline.readAhead = nullptr;
-    look.blocksRead = reader.pipeline.blocksRead;
+    StopBlockReadAhead(reader.pipeline.reading.readAhead);
+    reader.pipeline.reading.readAhead = nullptr;
+    look.blocksRead = reader.pipeline.reading.blocksRead;
     look.status = reader.pipeline.status;
     return look;
 }

@@ -40,7 +40,7 @@ TEST_F(BlockReaderTest, EndsAfterDataLengthBytes) {
         ManualPipeline reader(path, trailer, key.get(), &handler);
 
         EXPECT_EQ(reader.ReadAll(), Counting(c.dataLength)) << c.dataLength;
-        EXPECT_EQ(reader.pipeline.blocksRead, c.blocksReadAtEnd) << c.dataLength;
+        EXPECT_EQ(reader.pipeline.reading.blocksRead, c.blocksReadAtEnd) << c.dataLength;
         EXPECT_EQ(ReadArchiveByte(&reader.pipeline), EndOfData);
         EXPECT_EQ(reader.pipeline.status, StatusOk);
     }
@@ -82,7 +82,7 @@ TEST_F(BlockReaderTest, HandlersAbortStopsAtOnce) {
 
     EXPECT_EQ(reader.ReadAll().size(), 5120u);
     EXPECT_EQ(reader.pipeline.status, ErrorUserAbort);
-    EXPECT_EQ(reader.pipeline.blocksRead, 10u);  // block 10 is never read
+    EXPECT_EQ(reader.pipeline.reading.blocksRead, 10u);  // block 10 is never read
     EXPECT_EQ(ReadArchiveByte(&reader.pipeline), EndOfData);
     EXPECT_EQ(handler.OfKind(EventProgress).size(), 2u);  // and no further event is sent
     EXPECT_TRUE(handler.OfKind(EventError).empty());
@@ -123,8 +123,8 @@ TEST_F(BlockReaderTest, CountsBytesBeyondFourGibibytes) {
     const ArchiveTrailer trailer = WriteFixtureArchive(path, archive);
     const FixtureKey key(archive);
     ManualPipeline reader(path, trailer, key.get(), &handler);
-    reader.pipeline.blocksRead = blocksBefore;
-    reader.pipeline.position = 512;
+    reader.pipeline.reading.blocksRead = blocksBefore;
+    reader.pipeline.reading.position = 512;
 
     EXPECT_EQ(reader.ReadAll(), Counting(3));
     const std::vector<RecordedEvent> progress = handler.OfKind(EventProgress);
@@ -142,8 +142,8 @@ TEST_F(BlockReaderTest, BlockNumbersWrapAtThirtyTwoBits) {
     const ArchiveTrailer trailer = WriteFixtureArchive(path, archive);
     const FixtureKey key(archive);
     ManualPipeline reader(path, trailer, key.get(), &handler);
-    reader.pipeline.blocksRead = blocksBefore;
-    reader.pipeline.position = 512;
+    reader.pipeline.reading.blocksRead = blocksBefore;
+    reader.pipeline.reading.position = 512;
 
     Bytes read;
     for (int i = 0; i < 512; ++i)
@@ -181,7 +181,7 @@ TEST_F(BlockReaderTest, RunsOfAnyLengthActAsSingleBytes) {
                 events.answer = [&](const StatusEvent& event) {
                     outcome.readerAtProgress.insert(
                         outcome.readerAtProgress.end(),
-                        {reader.pipeline.blocksRead, reader.pipeline.position,
+                        {reader.pipeline.reading.blocksRead, reader.pipeline.reading.position,
                          event.progress.done});
                     return abortAtSecondProgress && event.progress.done != 0 ? ErrorUserAbort : 0;
                 };
@@ -200,7 +200,7 @@ TEST_F(BlockReaderTest, RunsOfAnyLengthActAsSingleBytes) {
                     EXPECT_EQ(end, count < capacity);
                     outcome.bytes.insert(outcome.bytes.end(), buffer, buffer + count);
                 }
-                outcome.blocksRead = reader.pipeline.blocksRead;
+                outcome.blocksRead = reader.pipeline.reading.blocksRead;
                 outcome.status = reader.pipeline.status;
                 return outcome;
             };

@@ -104,17 +104,17 @@ ManualPipeline::ManualPipeline(const std::string& archivePath, const ArchiveTrai
                                const std::string& outputDirectory)
     : outputDirectory_(outputDirectory) {
     if (!archivePath.empty()) {
-        pipeline.archiveFile = std::fopen(archivePath.c_str(), "rb");
-        EXPECT_NE(pipeline.archiveFile, nullptr) << archivePath;
-        if (pipeline.archiveFile != nullptr) {
-            EXPECT_TRUE(SeekFile64(pipeline.archiveFile, trailer.dataOffset, SEEK_SET));
+        pipeline.reading.archiveFile = std::fopen(archivePath.c_str(), "rb");
+        EXPECT_NE(pipeline.reading.archiveFile, nullptr) << archivePath;
+        if (pipeline.reading.archiveFile != nullptr) {
+            EXPECT_TRUE(SeekFile64(pipeline.reading.archiveFile, trailer.dataOffset, SEEK_SET));
         }
     }
-    pipeline.trailer = &trailer;
-    pipeline.keySchedule = keySchedule;
+    pipeline.reading.trailer = &trailer;
+    pipeline.reading.keySchedule = keySchedule;
     pipeline.dataLength = trailer.dataLength;
-    pipeline.rawBlock = rawBlock_;
-    pipeline.plainBlock = plainBlock_;
+    pipeline.reading.rawBlock = rawBlock_;
+    pipeline.reading.plainBlock = plainBlock_;
     pipeline.headerMode = true;
     pipeline.outputDirectory = outputDirectory_.c_str();
     pipeline.createdItems = &created_;
@@ -127,7 +127,7 @@ ManualPipeline::ManualPipeline(const std::string& archivePath, const ArchiveTrai
 ManualPipeline::~ManualPipeline() {
     if (pipeline.outputFile != nullptr)
         PlatformFileSystem.closeFile(&PlatformFileSystem, pipeline.outputFile);
-    if (pipeline.archiveFile != nullptr) std::fclose(pipeline.archiveFile);
+    if (pipeline.reading.archiveFile != nullptr) std::fclose(pipeline.reading.archiveFile);
     RollBackCreatedItems(&created_);
 }
 

@@ -43,6 +43,10 @@ struct StageRun {
 
 using Driver = Status (*)(ExtractionPipeline*);
 
+Status InflateOnStage(ExtractionPipeline* pipeline) {
+    return RunOnInflateStage(pipeline, InflatePayload);
+}
+
 bool SameEvents(const std::vector<RecordedEvent>& a, const std::vector<RecordedEvent>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
         return x.kind == y.kind && x.path == y.path && x.code == y.code && x.done == y.done &&
@@ -85,7 +89,7 @@ class InflateStageTest : public ExtractionTest {
     void ExpectSameRuns(int stopAtEvent, const DiskFaultPlan& plan, const std::string& what) {
         const StageRun inline_ = Drive(InflatePayload, stopAtEvent, plan);
         const unsigned long stagesBefore = InflateStagesStarted;
-        const StageRun staged = Drive(InflatePayloadOnStage, stopAtEvent, plan);
+        const StageRun staged = Drive(InflateOnStage, stopAtEvent, plan);
         EXPECT_EQ(InflateStagesStarted, stagesBefore + 1) << what;
         EXPECT_EQ(staged.status, inline_.status) << what;
         EXPECT_TRUE(SameEvents(staged.events, inline_.events))

@@ -260,7 +260,7 @@ class InflateEquivalenceTest : public ::testing::Test {
             pipeline.pipeline.fileSystem = &FailingDisk;  // counts the bytes written
             run.ending = driver(&pipeline.pipeline);
             run.status = pipeline.pipeline.status;
-            run.blocksRead = pipeline.pipeline.blocksRead;
+            run.blocksRead = pipeline.pipeline.reading.blocksRead;
         }  // closes and removes what was created
         run.bytesWritten = DiskFaultsSoFar().bytesWritten;
         run.events = handler.events;
@@ -286,7 +286,8 @@ class InflateEquivalenceTest : public ::testing::Test {
         // On a stage of its own the driver does exactly what it does inline: the same events,
         // among them in the same places, the same bytes written at each.
         const unsigned long stagesBefore = InflateStagesStarted;
-        const DriverRun staged = Drive(archive, InflatePayloadOnStage);
+        const DriverRun staged = Drive(
+            archive, [](ExtractionPipeline* p) { return RunOnInflateStage(p, InflatePayload); });
         EXPECT_EQ(InflateStagesStarted, stagesBefore + 1) << what;
         EXPECT_EQ(staged, actual) << what;
         EXPECT_EQ(staged.writtenAtProgress, actual.writtenAtProgress) << what;

@@ -96,7 +96,7 @@ class InflateByHandTest : public InflateTest {
         DrivenRun run;
         run.ending = InflatePayload(&pipeline.pipeline);
         run.status = pipeline.pipeline.status;
-        run.blocksRead = pipeline.pipeline.blocksRead;
+        run.blocksRead = pipeline.pipeline.reading.blocksRead;
         CloseUnfinishedOutputFile(&pipeline.pipeline);
         run.tree = ListTree(output);
         if (PathExists(file)) run.file = ReadFileBytes(file);
@@ -124,7 +124,7 @@ TEST_F(InflateTest, StreamEndingOnAnInputChunkBoundaryEndsWithoutAskingForMore) 
 
     EXPECT_EQ(InflatePayload(&pipeline.pipeline), StatusOk);
     // The reader reports its end only when asked once more, which would read block 2.
-    EXPECT_EQ(pipeline.pipeline.blocksRead, 2u);
+    EXPECT_EQ(pipeline.pipeline.reading.blocksRead, 2u);
     EXPECT_EQ(pipeline.pipeline.status, StatusOk);
     EXPECT_EQ(ReadFileBytes(file), content);
 }
@@ -184,7 +184,7 @@ TEST_F(InflateTest, BytesAfterTheStreamEndAreNeitherInflatedNorRequested) {
     ManualPipeline pipeline(archivePath, trailer, key.get(), &handler, output);
 
     EXPECT_EQ(InflatePayload(&pipeline.pipeline), StatusOk);
-    EXPECT_EQ(pipeline.pipeline.blocksRead, (stream.size() + 511) / 512);
+    EXPECT_EQ(pipeline.pipeline.reading.blocksRead, (stream.size() + 511) / 512);
     EXPECT_EQ(ReadFileBytes(file), content);
     EXPECT_FALSE(PathExists(Out("extra")));
 }
