@@ -22,7 +22,7 @@ struct InflateStage;
 constexpr unsigned NameFieldSize = 263;
 
 struct ExtractionPipeline {
-    // Reader
+    // Reader (outputFile, the one writer field here, is the file being written)
     std::FILE* archiveFile;           // positioned at dataOffset when the run starts
     OutputFile* outputFile;           // writer: the file being written, or null
     const ArchiveTrailer* trailer;    // handed to the block decryption

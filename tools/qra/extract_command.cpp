@@ -77,28 +77,30 @@ std::size_t NoMark(const FileSystem*, const char*, uint8_t*, std::size_t) {
 bool PretendMark(const FileSystem*, const char*, const uint8_t*, std::size_t) { return true; }
 
 // Nothing written, so no journal: its calls are null.
-const FileSystem DiscardingFileSystem = {PretendCreateDirectory,
-                                         PretendRemove,
-                                         PretendOpen,
-                                         PretendWrite,
-                                         PretendClose,
-                                         PretendRemove,
-                                         NothingExists,
-                                         NothingExists,
-                                         PretendRename,
-                                         nullptr,
-                                         false,
-                                         NoMark,
-                                         PretendMark,
-                                         PretendRemove,
-                                         nullptr,
-                                         nullptr,
-                                         nullptr,
-                                         nullptr,
-                                         nullptr,
-                                         nullptr,
-                                         PretendRemove,
-                                         nullptr};
+const FileSystem DiscardingFileSystem = {
+    .createDirectory = PretendCreateDirectory,
+    .removeDirectory = PretendRemove,
+    .openFileForWriting = PretendOpen,
+    .writeFile = PretendWrite,
+    .closeFile = PretendClose,
+    .deleteFile = PretendRemove,
+    .pathExists = NothingExists,
+    .directoryExists = NothingExists,
+    .renameFile = PretendRename,
+    .nameAsSeen = nullptr,
+    .reservesDeviceNames = false,
+    .readZoneMark = NoMark,
+    .writeZoneMark = PretendMark,
+    .deleteZoneMark = PretendRemove,
+    .context = nullptr,
+    .openJournal = nullptr,
+    .readJournal = nullptr,
+    .appendJournal = nullptr,
+    .flushJournal = nullptr,
+    .closeJournal = nullptr,
+    .flushFile = PretendRemove,
+    .setHidden = nullptr,
+};
 
 enum class ListingForm { Plain, Long, Nul, Json };
 
