@@ -4,7 +4,8 @@
 // portable and a test can put a failing disk underneath it. Paths are ANSI text below 260
 // characters; both '\\' and '/' separate directory levels on every platform. Every function
 // gets its own table first: a table that stands in front of another (a code-page conversion, a
-// failing disk, a run's confined disk) finds what it needs in `context`.
+// failing disk, a run's confined disk) finds what it needs in `context`. A table names every
+// member (`.pathExists = ...`), nulls too: g++ warns of one left out.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
-
 #include "core/buffered_output_file.h"
 #include "core/file_system.h"
 #include "core/native_path.h"
@@ -80,26 +77,26 @@ bool FlushFilePosix(const FileSystem*, const char* path) {
 
 // Device names are Windows' rule: here "aux.c" is a file.
 const FileSystem PlatformFileSystem = {
-    CreateDirectoryPosix,
-    RemoveDirectoryPosix,
-    OpenFileForWritingPosix,
-    WriteFilePosix,
-    CloseFilePosix,
-    DeleteFilePosix,
-    PathExistsPosix,
-    DirectoryExistsPosix,
-    RenameFilePosix,
-    NameAsSeenPosix,
-    false,
-    ReadNoZoneMark,
-    WriteNoZoneMark,
-    DeleteNoZoneMark,
-    nullptr,
-    OpenJournalPosix,
-    ReadJournalFile,
-    AppendJournalFile,
-    FlushJournalFile,
-    CloseJournalFile,
-    FlushFilePosix,
-    SetNoHidden,
+    .createDirectory = CreateDirectoryPosix,
+    .removeDirectory = RemoveDirectoryPosix,
+    .openFileForWriting = OpenFileForWritingPosix,
+    .writeFile = WriteFilePosix,
+    .closeFile = CloseFilePosix,
+    .deleteFile = DeleteFilePosix,
+    .pathExists = PathExistsPosix,
+    .directoryExists = DirectoryExistsPosix,
+    .renameFile = RenameFilePosix,
+    .nameAsSeen = NameAsSeenPosix,
+    .reservesDeviceNames = false,
+    .readZoneMark = ReadNoZoneMark,
+    .writeZoneMark = WriteNoZoneMark,
+    .deleteZoneMark = DeleteNoZoneMark,
+    .context = nullptr,
+    .openJournal = OpenJournalPosix,
+    .readJournal = ReadJournalFile,
+    .appendJournal = AppendJournalFile,
+    .flushJournal = FlushJournalFile,
+    .closeJournal = CloseJournalFile,
+    .flushFile = FlushFilePosix,
+    .setHidden = SetNoHidden,
 };

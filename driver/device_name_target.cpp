@@ -7,11 +7,10 @@
 #include "core/file_system.h"
 #include "core/record_name.h"
 
-bool PathNamesDevice(const char* path) {
+bool PathNamesDevice(const FileSystem* fileSystem, const char* path) {
     char seen[4 * PathBufferSize];
-    const bool device =
-        !PlatformFileSystem.nameAsSeen(&PlatformFileSystem, path, seen, sizeof seen) ||
-        LastComponentNamesDevice(seen);
+    const bool device = !fileSystem->nameAsSeen(fileSystem, path, seen, sizeof seen) ||
+                        LastComponentNamesDevice(seen);
     SecureWipe(seen, sizeof seen);
     return device;
 }

@@ -5,9 +5,11 @@
 
 #include <windows.h>
 
-// True when the path's own name is one Windows opens a device for, or the path is not valid
-// text in the ANSI code page.
-bool PathNamesDevice(const char* path);
+struct FileSystem;
+
+// True when the path's own name, as `fileSystem` sees it, is one Windows opens a device for, or
+// the path is not valid text in its code page.
+bool PathNamesDevice(const FileSystem* fileSystem, const char* path);
 
 // Puts '_' after the device's part of the path's own name ("aux.c" becomes "aux_.c") in place
 // (260 characters); a path with no room for it is left as it is. The dialog cannot start from

@@ -90,13 +90,13 @@ int ChooseTargetFile(HWND owner, const char* title, char* path, bool showDialogF
                 continue;
             }
             // A device's name (con.c) is no file to write or replace: asked again.
-            if (PathNamesDevice(path)) {
+            if (PathNamesDevice(fileSystem, path)) {
                 SuggestUsableName(path);
                 continue;
             }
         }
         // Whatever the system reports attributes for exists, even when it cannot be opened.
-        if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return 1;
+        if (!fileSystem->pathExists(fileSystem, path)) return 1;
         if (!showDialog) {
             showDialog = true;
             continue;

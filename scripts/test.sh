@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds every flavour and runs every test suite: natively, under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz target, then the
-# Windows program's checks and the Windows executables under Wine.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the threaded suites under ThreadSanitizer, a
+# short run of every fuzz target, then the Windows program's checks and the Windows executables
+# under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -24,6 +25,11 @@ echo "== sanitizer build (clang, AddressSanitizer and UndefinedBehaviorSanitizer
 bash "$root/scripts/build.sh" sanitize
 echo "== sanitizer tests"
 (cd "$root/build/sanitize" && ctest --output-on-failure --parallel "$(nproc)")
+
+echo "== ThreadSanitizer build (clang) and the suites that run a second thread"
+bash "$root/scripts/build.sh" tsan
+(cd "$root/build/tsan" &&
+  ctest --output-on-failure --parallel "$(nproc)" -R '^(core_test|fault_injection_test|confined_disk_test)$')
 
 echo "== fuzz targets, a short run of each (64-bit and 32-bit)"
 bash "$root/scripts/fuzz.sh" -t 30 -b fuzz -b fuzz32

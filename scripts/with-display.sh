@@ -5,8 +5,8 @@
 #   --user-display  when DISPLAY is set, the windows go there, framed by its window manager;
 #                   without DISPLAY, as without the option
 #   --steady-caret  the caret stays on for a minute, so that a picture shows where it stands
-# COMMAND sees ZEMQRA_WITH_DISPLAY=1, DISPLAY and WINEPREFIX. A script that needs a display runs
-# itself again through this one:
+# COMMAND sees ZEMQRA_WITH_DISPLAY=1, DISPLAY and WINEPREFIX, and WINEDEBUG as the caller set it
+# (-all when unset). A script that needs a display runs itself again through this one:
 #   [ -n "${ZEMQRA_WITH_DISPLAY:-}" ] || exec bash scripts/with-display.sh PREFIX bash "$0" "$@"
 set -euo pipefail
 usage='usage: with-display.sh [--user-display] [--steady-caret] PREFIX_DIR COMMAND...'
@@ -28,7 +28,8 @@ shift
 
 mkdir -p "$(dirname "$prefix_dir")"
 prefix_dir="$(cd "$(dirname "$prefix_dir")" && pwd)/$(basename "$prefix_dir")"  # Wine wants it absolute
-export WINEPREFIX="$prefix_dir" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A caller's WINEDEBUG (say +seh,+relay for a failing test) is kept; Wine is quiet otherwise.
+export WINEPREFIX="$prefix_dir" WINEARCH=win32 WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="mscoree,mshtml="
 display_file=$(mktemp)
 xvfb_pid=
 

@@ -130,7 +130,7 @@ bool MadeAsTheProgramMakesIt(const std::string& folder, const FileSystem* disk,
 
 bool MadeAsQraMakesIt(const std::string& folder, const FileSystem* disk, CreatedItemList* created) {
     std::string error;
-    return PrepareOutputDirectory(folder, disk, created, &error);
+    return PrepareOutputDirectory(folder, 1252, disk, created, &error);
 }
 
 class NewOutputLevels : public ConfinedDiskTest, public testing::WithParamInterface<FolderMaker> {};

@@ -173,11 +173,30 @@ bool DirectoryOnDisk(const FileSystem*, const char* path) { return diskFolders.c
 bool DeleteFromDisk(const FileSystem*, const char* path) { return diskFiles.erase(path) != 0; }
 
 // Folders only: no file is opened, written or marked.
-const FileSystem FakeDisk = {CreateOnDisk,   RemoveFromDisk, nullptr,         nullptr, nullptr,
-                             DeleteFromDisk, ExistsOnDisk,   DirectoryOnDisk, nullptr, nullptr,
-                             false,          nullptr,        nullptr,         nullptr, nullptr,
-                             nullptr,        nullptr,        nullptr,         nullptr, nullptr,
-                             nullptr,        nullptr};
+const FileSystem FakeDisk = {
+    .createDirectory = CreateOnDisk,
+    .removeDirectory = RemoveFromDisk,
+    .openFileForWriting = nullptr,
+    .writeFile = nullptr,
+    .closeFile = nullptr,
+    .deleteFile = DeleteFromDisk,
+    .pathExists = ExistsOnDisk,
+    .directoryExists = DirectoryOnDisk,
+    .renameFile = nullptr,
+    .nameAsSeen = nullptr,
+    .reservesDeviceNames = false,
+    .readZoneMark = nullptr,
+    .writeZoneMark = nullptr,
+    .deleteZoneMark = nullptr,
+    .context = nullptr,
+    .openJournal = nullptr,
+    .readJournal = nullptr,
+    .appendJournal = nullptr,
+    .flushJournal = nullptr,
+    .closeJournal = nullptr,
+    .flushFile = nullptr,
+    .setHidden = nullptr,
+};
 
 std::vector<std::string> ListPaths(const CreatedItemList& list) {
     std::vector<std::string> paths;

@@ -10,48 +10,47 @@ const FileSystem* CodePageFileSystem(unsigned, const FileSystem* inner, CodePage
     return inner;
 }
 
-std::string SystemPath(const char* codePagePath) { return codePagePath; }
+std::string SystemPath(unsigned, const char* codePagePath) { return codePagePath; }
 
 #else
 
 namespace {
 
-unsigned TheCodePage = 1252;
-
-// A path that cannot be converted is passed on empty, so the call fails cleanly.
-std::string Converted(const char* path) {
-    std::string utf8;
-    return CodePageToUtf8(path, TheCodePage, &utf8) ? utf8 : std::string();
+const CodePageDisk* Disk(const FileSystem* self) {
+    return static_cast<const CodePageDisk*>(self->context);
 }
 
-const FileSystem* Inner(const FileSystem* self) {
-    return static_cast<const CodePageDisk*>(self->context)->inner;
+const FileSystem* Inner(const FileSystem* self) { return Disk(self)->inner; }
+
+// A path that cannot be converted is passed on empty, so the call fails cleanly.
+std::string Converted(const FileSystem* self, const char* path) {
+    return SystemPath(Disk(self)->codePage, path);
 }
 
 bool CreateDirectoryConverted(const FileSystem* self, const char* path) {
     const FileSystem* inner = Inner(self);
-    return inner->createDirectory(inner, Converted(path).c_str());
+    return inner->createDirectory(inner, Converted(self, path).c_str());
 }
 bool RemoveDirectoryConverted(const FileSystem* self, const char* path) {
     const FileSystem* inner = Inner(self);
-    return inner->removeDirectory(inner, Converted(path).c_str());
+    return inner->removeDirectory(inner, Converted(self, path).c_str());
 }
 OutputFile* OpenConverted(const FileSystem* self, const char* path) {
     const FileSystem* inner = Inner(self);
-    const std::string utf8 = Converted(path);
+    const std::string utf8 = Converted(self, path);
     return utf8.empty() ? nullptr : inner->openFileForWriting(inner, utf8.c_str());
 }
 bool DeleteConverted(const FileSystem* self, const char* path) {
     const FileSystem* inner = Inner(self);
-    return inner->deleteFile(inner, Converted(path).c_str());
+    return inner->deleteFile(inner, Converted(self, path).c_str());
 }
 bool ExistsConverted(const FileSystem* self, const char* path) {
     const FileSystem* inner = Inner(self);
-    return inner->pathExists(inner, Converted(path).c_str());
+    return inner->pathExists(inner, Converted(self, path).c_str());
 }
 bool DirectoryExistsConverted(const FileSystem* self, const char* path) {
     const FileSystem* inner = Inner(self);
-    return inner->directoryExists(inner, Converted(path).c_str());
+    return inner->directoryExists(inner, Converted(self, path).c_str());
 }
 std::size_t Write(const FileSystem* self, OutputFile* file, const uint8_t* bytes,
                   std::size_t count) {
@@ -64,12 +63,12 @@ bool Close(const FileSystem* self, OutputFile* file) {
 }
 bool RenameConverted(const FileSystem* self, const char* from, const char* to) {
     const FileSystem* inner = Inner(self);
-    return inner->renameFile(inner, Converted(from).c_str(), Converted(to).c_str());
+    return inner->renameFile(inner, Converted(self, from).c_str(), Converted(self, to).c_str());
 }
 JournalFile* OpenJournalConverted(const FileSystem* self, const char* path, bool createNew,
                                   JournalOpening* outcome) {
     const FileSystem* inner = Inner(self);
-    return inner->openJournal(inner, Converted(path).c_str(), createNew, outcome);
+    return inner->openJournal(inner, Converted(self, path).c_str(), createNew, outcome);
 }
 std::size_t ReadJournal(const FileSystem* self, JournalFile* journal, uint8_t* buffer,
                         std::size_t capacity) {
@@ -91,11 +90,11 @@ void CloseJournal(const FileSystem* self, JournalFile* journal, bool remove) {
 }
 bool FlushConverted(const FileSystem* self, const char* path) {
     const FileSystem* inner = Inner(self);
-    return inner->flushFile(inner, Converted(path).c_str());
+    return inner->flushFile(inner, Converted(self, path).c_str());
 }
 bool SetHiddenConverted(const FileSystem* self, const char* path, bool hidden) {
     const FileSystem* inner = Inner(self);
-    return inner->setHidden(inner, Converted(path).c_str(), hidden);
+    return inner->setHidden(inner, Converted(self, path).c_str(), hidden);
 }
 // Files outside Windows have no streams: no mark to read, none to write.
 std::size_t NoZoneMark(const FileSystem*, const char*, uint8_t*, std::size_t) { return 0; }
@@ -107,9 +106,9 @@ bool NoZoneMarkToDelete(const FileSystem*, const char*) { return false; }
 // The name as iconv turns it into the UTF-8 the system sees: a stored byte that is no dot or
 // separator may become one (code page 500), and one that looks like '\\' may be part of a
 // character (code page 932).
-bool NameAsSeenConverted(const FileSystem*, const char* name, char* text, std::size_t size) {
+bool NameAsSeenConverted(const FileSystem* self, const char* name, char* text, std::size_t size) {
     std::string utf8;
-    if (!CodePageToUtf8(name, TheCodePage, &utf8) || utf8.size() >= size) return false;
+    if (!CodePageToUtf8(name, Disk(self)->codePage, &utf8) || utf8.size() >= size) return false;
     std::memcpy(text, utf8.c_str(), utf8.size() + 1);
     return true;
 }
@@ -119,35 +118,38 @@ bool NameAsSeenConverted(const FileSystem*, const char* name, char* text, std::s
 // Linux holds "aux.c" as a file: device names are Windows' rule, not the archive's.
 const FileSystem* CodePageFileSystem(unsigned codePage, const FileSystem* inner,
                                      CodePageDisk* disk) {
-    TheCodePage = codePage;
     disk->inner = inner;
+    disk->codePage = codePage;
     disk->table = FileSystem{
-        CreateDirectoryConverted,
-        RemoveDirectoryConverted,
-        OpenConverted,
-        Write,
-        Close,
-        DeleteConverted,
-        ExistsConverted,
-        DirectoryExistsConverted,
-        RenameConverted,
-        NameAsSeenConverted,
-        false,
-        NoZoneMark,
-        CannotWriteZoneMark,
-        NoZoneMarkToDelete,
-        disk,
-        OpenJournalConverted,
-        ReadJournal,
-        AppendJournal,
-        FlushJournal,
-        CloseJournal,
-        FlushConverted,
-        SetHiddenConverted,
+        .createDirectory = CreateDirectoryConverted,
+        .removeDirectory = RemoveDirectoryConverted,
+        .openFileForWriting = OpenConverted,
+        .writeFile = Write,
+        .closeFile = Close,
+        .deleteFile = DeleteConverted,
+        .pathExists = ExistsConverted,
+        .directoryExists = DirectoryExistsConverted,
+        .renameFile = RenameConverted,
+        .nameAsSeen = NameAsSeenConverted,
+        .reservesDeviceNames = false,
+        .readZoneMark = NoZoneMark,
+        .writeZoneMark = CannotWriteZoneMark,
+        .deleteZoneMark = NoZoneMarkToDelete,
+        .context = disk,
+        .openJournal = OpenJournalConverted,
+        .readJournal = ReadJournal,
+        .appendJournal = AppendJournal,
+        .flushJournal = FlushJournal,
+        .closeJournal = CloseJournal,
+        .flushFile = FlushConverted,
+        .setHidden = SetHiddenConverted,
     };
     return &disk->table;
 }
 
-std::string SystemPath(const char* codePagePath) { return Converted(codePagePath); }
+std::string SystemPath(unsigned codePage, const char* codePagePath) {
+    std::string utf8;
+    return CodePageToUtf8(codePagePath, codePage, &utf8) ? utf8 : std::string();
+}
 
 #endif

@@ -12,13 +12,13 @@
 struct CodePageDisk {
     FileSystem table;  // its context is this record
     const FileSystem* inner;
+    unsigned codePage;  // the paths' and names' code page
 };
 
 // The table for paths in `codePage`, in front of `inner` (the platform's, or a run's confined
-// disk), kept in *disk, which must outlive its use. The code page is process-wide, for
-// SystemPath too: the last call decides.
+// disk), kept in *disk, which must outlive its use.
 const FileSystem* CodePageFileSystem(unsigned codePage, const FileSystem* inner,
                                      CodePageDisk* disk);
 
-// A path in the code page as the system names it (UTF-8 outside Windows).
-std::string SystemPath(const char* codePagePath);
+// A path in `codePage` as the system names it (UTF-8 outside Windows).
+std::string SystemPath(unsigned codePage, const char* codePagePath);

@@ -40,19 +40,30 @@
 
 namespace {
 
-// list and test pretend to write: names and sizes go through the writer, nothing to disk.
-uint8_t discardedFile;
-uint64_t discardedTotal;  // written to every file: the bytes of test's summary
+// list and test pretend to write: names and sizes go through the writer, nothing to disk. The
+// table's context counts what went by.
+struct DiscardedOutput {
+    uint64_t total;             // written to every file: the bytes of test's summary
+    const FileSystem* namesBy;  // the table extract would write through: it sees the names
+};
+DiscardedOutput* Discarded(const FileSystem* self) {
+    return static_cast<DiscardedOutput*>(self->context);
+}
 bool PretendCreateDirectory(const FileSystem*, const char*) { return true; }
 bool PretendRemove(const FileSystem*, const char*) { return true; }
-OutputFile* PretendOpen(const FileSystem*, const char*) {
-    return reinterpret_cast<OutputFile*>(&discardedFile);
+// A handle that is not null; nothing looks inside it.
+OutputFile* PretendOpen(const FileSystem* self, const char*) {
+    return reinterpret_cast<OutputFile*>(Discarded(self));
 }
-std::size_t PretendWrite(const FileSystem*, OutputFile*, const uint8_t*, std::size_t count) {
-    discardedTotal += count;
+std::size_t PretendWrite(const FileSystem* self, OutputFile*, const uint8_t*, std::size_t count) {
+    Discarded(self)->total += count;
     return count;
 }
 bool PretendClose(const FileSystem*, OutputFile*) { return true; }
+bool NameAsExtractSeesIt(const FileSystem* self, const char* name, char* text, std::size_t size) {
+    const FileSystem* names = Discarded(self)->namesBy;
+    return names->nameAsSeen(names, name, text, size);
+}
 
 // The reason of the first write to standard output that failed, or 0. SIGPIPE is ignored, so
 // `qra list ... | head` sees EPIPE here: the run stops at its next report and exits 1.
@@ -60,9 +71,9 @@ int outputFailure = 0;
 
 // extract -O: each file's content goes to standard output. A failed write is the output's
 // fault, not the file's: it is taken as written, and the run stops at its next report.
-std::size_t WriteToStandardOutput(const FileSystem*, OutputFile*, const uint8_t* bytes,
+std::size_t WriteToStandardOutput(const FileSystem* self, OutputFile*, const uint8_t* bytes,
                                   std::size_t count) {
-    discardedTotal += count;
+    Discarded(self)->total += count;
     if (outputFailure == 0 && std::fwrite(bytes, 1, count, stdout) != count) {
         outputFailure = errno != 0 ? errno : EIO;
     }
@@ -75,29 +86,31 @@ std::size_t NoMark(const FileSystem*, const char*, uint8_t*, std::size_t) {
 }
 bool PretendMark(const FileSystem*, const char*, const uint8_t*, std::size_t) { return true; }
 
-// Nothing written, so no journal: its calls are null.
-const FileSystem DiscardingFileSystem = {PretendCreateDirectory,
-                                         PretendRemove,
-                                         PretendOpen,
-                                         PretendWrite,
-                                         PretendClose,
-                                         PretendRemove,
-                                         NothingExists,
-                                         NothingExists,
-                                         PretendRename,
-                                         nullptr,
-                                         false,
-                                         NoMark,
-                                         PretendMark,
-                                         PretendRemove,
-                                         nullptr,
-                                         nullptr,
-                                         nullptr,
-                                         nullptr,
-                                         nullptr,
-                                         nullptr,
-                                         PretendRemove,
-                                         nullptr};
+// Nothing written, so no journal: its calls are null. A run gives it its DiscardedOutput.
+const FileSystem DiscardingFileSystem = {
+    .createDirectory = PretendCreateDirectory,
+    .removeDirectory = PretendRemove,
+    .openFileForWriting = PretendOpen,
+    .writeFile = PretendWrite,
+    .closeFile = PretendClose,
+    .deleteFile = PretendRemove,
+    .pathExists = NothingExists,
+    .directoryExists = NothingExists,
+    .renameFile = PretendRename,
+    .nameAsSeen = nullptr,
+    .reservesDeviceNames = false,
+    .readZoneMark = NoMark,
+    .writeZoneMark = PretendMark,
+    .deleteZoneMark = PretendRemove,
+    .context = nullptr,
+    .openJournal = nullptr,
+    .readJournal = nullptr,
+    .appendJournal = nullptr,
+    .flushJournal = nullptr,
+    .closeJournal = nullptr,
+    .flushFile = PretendRemove,
+    .setHidden = nullptr,
+};
 
 enum class ListingForm { Plain, Long, Nul, Json };
 
@@ -320,11 +333,11 @@ double SecondsNow() {
 
 // The bytes of the files a successful run wrote: each is on its created list once (a replaced
 // file's record is the one with the moved-aside path).
-uint64_t CreatedFileBytes(const CreatedItemList& created) {
+uint64_t CreatedFileBytes(const CreatedItemList& created, unsigned codePage) {
     uint64_t bytes = 0;
     for (const CreatedItem* item = created.head; item != nullptr; item = item->next) {
         if (item->isDirectory || item->movedAsidePath != nullptr) continue;
-        std::string path = SystemPath(item->path);
+        std::string path = SystemPath(codePage, item->path);
 #ifndef _WIN32
         for (char& c : path) {
             if (c == '\\') c = '/';
@@ -441,8 +454,8 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
                              ProgressErase(&run->meter).c_str());
             }
             if (run->writing) {
-                const std::string link =
-                    SymbolicLinkOnPath(event->item.path, run->outputPrefixLength);
+                const std::string link = SymbolicLinkOnPath(
+                    run->options->codePage, event->item.path, run->outputPrefixLength);
                 if (!link.empty()) {
                     std::fprintf(stderr, "%sqra: %s\n", ProgressErase(&run->meter).c_str(),
                                  LinkRefusal(link).c_str());
@@ -485,7 +498,8 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
                 const std::string erase = ProgressErase(&run->meter);
                 const char* newline = erase.c_str();
                 // Moved aside, not deleted: a run that fails later puts it back.
-                if (IsDirectory(SystemPath(event->collision.proposedPath)) ||
+                if (IsDirectory(
+                        SystemPath(run->options->codePage, event->collision.proposedPath)) ||
                     MoveAsideExistingFile(event->collision.createdItems,
                                           event->collision.proposedPath,
                                           event->collision.fileSystem) != 0) {
@@ -502,7 +516,8 @@ Status HandleToolEvent(const StatusEvent* event, void* opaque) {
                                              run->outputPrefixLength) == 0;
             // A link put in the way after the run looked is refused like one that was there.
             const std::string link =
-                pathTried ? SymbolicLinkOnPath(event->error.subject, run->outputPrefixLength)
+                pathTried ? SymbolicLinkOnPath(run->options->codePage, event->error.subject,
+                                               run->outputPrefixLength)
                           : std::string();
             if (!link.empty()) {
                 std::fprintf(stderr, "%sqra: %s\n", ProgressErase(&run->meter).c_str(),
@@ -607,11 +622,13 @@ int RunExtract(const Options& options) {
     // redirect meanwhile.
     FileSystem* confined = nullptr;
     if (writing) {
-        confined = OpenConfinedFileSystem(SystemPath(outputDirectory.c_str()).c_str());
+        confined =
+            OpenConfinedFileSystem(SystemPath(options.codePage, outputDirectory.c_str()).c_str());
         if (confined == nullptr) {
-            std::fprintf(stderr, "qra: cannot open the folder '%s': %s\n",
-                         EscapedForTerminal(SystemPath(outputDirectory.c_str())).c_str(),
-                         LastSystemReason().c_str());
+            std::fprintf(
+                stderr, "qra: cannot open the folder '%s': %s\n",
+                EscapedForTerminal(SystemPath(options.codePage, outputDirectory.c_str())).c_str(),
+                LastSystemReason().c_str());
             ReleaseKeySchedule(key);
             return ExitFailure;
         }
@@ -621,8 +638,11 @@ int RunExtract(const Options& options) {
     CodePageDisk codePageDisk;
     const FileSystem* codePageFileSystem = CodePageFileSystem(
         options.codePage, writing ? confined : &PlatformFileSystem, &codePageDisk);
+    DiscardedOutput discarded{};
     FileSystem discarding = DiscardingFileSystem;
-    discarding.nameAsSeen = codePageFileSystem->nameAsSeen;
+    discarded.namesBy = codePageFileSystem;
+    discarding.context = &discarded;
+    if (codePageFileSystem->nameAsSeen != nullptr) discarding.nameAsSeen = NameAsExtractSeesIt;
     if (options.toStdout) {
         discarding.writeFile = WriteToStandardOutput;
 #ifdef _WIN32
@@ -630,7 +650,8 @@ int RunExtract(const Options& options) {
 #endif
     }
     const FileSystem* fileSystem = writing ? codePageFileSystem : &discarding;
-    if (writing && !PrepareOutputDirectory(outputDirectory, fileSystem, &created, &error)) {
+    if (writing &&
+        !PrepareOutputDirectory(outputDirectory, options.codePage, fileSystem, &created, &error)) {
         std::fprintf(stderr, "qra: %s\n", error.c_str());
         RollBackCreatedItems(&created, fileSystem);
         CloseConfinedFileSystem(confined);
@@ -640,8 +661,8 @@ int RunExtract(const Options& options) {
     // What an earlier run left here is settled first; this run's steps are journaled from now.
     RunJournal journal;
     if (writing) {
-        if (!BeginToolJournal(options, SystemPath(outputDirectory.c_str()), outputDirectory,
-                              confined, &codePageDisk, &journal)) {
+        if (!BeginToolJournal(options, SystemPath(options.codePage, outputDirectory.c_str()),
+                              outputDirectory, confined, &codePageDisk, &journal)) {
             RollBackCreatedItems(&created, fileSystem);
             CloseConfinedFileSystem(confined);
             ReleaseKeySchedule(key);
@@ -685,7 +706,8 @@ int RunExtract(const Options& options) {
     // The summary counts the files on the list, so it is made before the list goes.
     std::string summary;
     if (status == 0 && run.showProgress) {
-        const uint64_t bytes = writing ? CreatedFileBytes(created) : discardedTotal;
+        const uint64_t bytes =
+            writing ? CreatedFileBytes(created, options.codePage) : discarded.total;
         summary = RunSummary(run.files, run.items - run.files - run.kept, bytes,
                              SecondsNow() - run.meter.startSeconds, run.kept);
     }

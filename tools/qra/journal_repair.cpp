@@ -93,7 +93,6 @@ bool BeginToolJournal(const Options& options, const std::string& systemFolder,
     if (outcome == JournalOtherCodePage) {
         // Settled in its own code page first; this run's names are in the archive's.
         outcome = RepairInCodePage(found, systemFolder, confined, &found);
-        CodePageFileSystem(options.codePage, confined, codePageDisk);
         if (outcome == JournalNoneFound || outcome == JournalRolledBack ||
             outcome == JournalCompleted) {
             const JournalOutcome begun =

@@ -28,11 +28,12 @@ Level Examine(const std::string& systemPath) {
 
 }  // namespace
 
-std::string SymbolicLinkOnPath(const char* codePagePath, std::size_t prefixLength) {
+std::string SymbolicLinkOnPath(unsigned codePage, const char* codePagePath,
+                               std::size_t prefixLength) {
     const std::size_t length = std::strlen(codePagePath);
     for (std::size_t end = prefixLength + 1; end <= length; ++end) {
         if (end < length && codePagePath[end] != '\\' && codePagePath[end] != '/') continue;
-        std::string level = SystemPath(std::string(codePagePath, end).c_str());
+        std::string level = SystemPath(codePage, std::string(codePagePath, end).c_str());
 #ifndef _WIN32
         for (char& c : level) {
             if (c == '\\') c = '/';

@@ -9,4 +9,5 @@
 // The first level of `codePagePath` past its first `prefixLength` characters (the output
 // folder, which the user chose, links and all) that is a symbolic link, as the system names
 // it; empty when there is none.
-std::string SymbolicLinkOnPath(const char* codePagePath, std::size_t prefixLength);
+std::string SymbolicLinkOnPath(unsigned codePage, const char* codePagePath,
+                               std::size_t prefixLength);

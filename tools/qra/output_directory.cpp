@@ -20,18 +20,19 @@ std::size_t FirstLevelEnd(const std::string& folder) {
 
 }  // namespace
 
-bool PrepareOutputDirectory(const std::string& folder, const FileSystem* fileSystem,
-                            CreatedItemList* created, std::string* error) {
+bool PrepareOutputDirectory(const std::string& folder, unsigned codePage,
+                            const FileSystem* fileSystem, CreatedItemList* created,
+                            std::string* error) {
     for (std::size_t end = FirstLevelEnd(folder); end < folder.size(); ++end) {
         if (!IsSeparator(folder[end]) || IsSeparator(folder[end - 1])) continue;
         const std::string level = folder.substr(0, end);
         if (fileSystem->pathExists(fileSystem, level.c_str())) {
             if (fileSystem->directoryExists(fileSystem, level.c_str())) continue;
-            *error = "'" + SystemPath(level.c_str()) + "' is not a folder";
+            *error = "'" + SystemPath(codePage, level.c_str()) + "' is not a folder";
             return false;
         }
         if (!fileSystem->createDirectory(fileSystem, level.c_str())) {
-            *error = "cannot create the folder '" + SystemPath(level.c_str()) +
+            *error = "cannot create the folder '" + SystemPath(codePage, level.c_str()) +
                      "': " + LastSystemReason();
             return false;
         }

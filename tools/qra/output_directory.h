@@ -12,5 +12,6 @@
 // created through `fileSystem` and recorded, the outermost first, so rollback (newest first)
 // removes the innermost first. False with *error set when a level is not a folder or cannot be
 // created; what was created before stays on the list for the caller to roll back.
-bool PrepareOutputDirectory(const std::string& folder, const FileSystem* fileSystem,
-                            CreatedItemList* created, std::string* error);
+bool PrepareOutputDirectory(const std::string& folder, unsigned codePage,
+                            const FileSystem* fileSystem, CreatedItemList* created,
+                            std::string* error);
