@@ -28,14 +28,14 @@ enum LongOnly {
     JsonOption,
 };
 
-struct OptionSpec {
+struct OptionEntry {
     const char* longName;  // nullptr: a short form only
     int argument;          // no_argument, required_argument, optional_argument
     int id;                // the short form's character, or a LongOnly id
     unsigned commands;
 };
 
-const OptionSpec Specs[] = {
+const OptionEntry OptionTable[] = {
     {"output", required_argument, 'o', ForCreate},
     {"stub", required_argument, StubOption, ForCreate},
     {"decoder", no_argument, DecoderOption, ForCreate},
@@ -70,14 +70,14 @@ bool ParseNumber(const char* text, unsigned long largest, unsigned long* value) 
 }
 
 // The option's spelling for a message: its long form if it has one, else its short form.
-std::string Spelling(const OptionSpec& spec) {
-    if (spec.longName == nullptr) return std::string("-") + static_cast<char>(spec.id);
-    return std::string("--") + spec.longName;
+std::string Spelling(const OptionEntry& entry) {
+    if (entry.longName == nullptr) return std::string("-") + static_cast<char>(entry.id);
+    return std::string("--") + entry.longName;
 }
 
-const OptionSpec* SpecWithId(int id, unsigned commands) {
-    for (const OptionSpec& spec : Specs) {
-        if (spec.id == id && (spec.commands & commands) != 0) return &spec;
+const OptionEntry* EntryWithId(int id, unsigned commands) {
+    for (const OptionEntry& entry : OptionTable) {
+        if (entry.id == id && (entry.commands & commands) != 0) return &entry;
     }
     return nullptr;
 }
@@ -85,13 +85,13 @@ const OptionSpec* SpecWithId(int id, unsigned commands) {
 // The message for getopt's '?' or ':' on `argument` (the word it was reading).
 std::string RefusalOf(int optionId, const char* argument, unsigned commands,
                       const std::string& command) {
-    const OptionSpec* spec = optionId != 0 ? SpecWithId(optionId, commands) : nullptr;
-    if (spec != nullptr) {
+    const OptionEntry* entry = optionId != 0 ? EntryWithId(optionId, commands) : nullptr;
+    if (entry != nullptr) {
         // The short form when that is what was typed ("-C needs a value").
         const bool typedShort = argument != nullptr && argument[0] == '-' && argument[1] != '-';
         const std::string name =
-            typedShort ? std::string("-") + static_cast<char>(spec->id) : Spelling(*spec);
-        return spec->argument == no_argument ? name + " takes no value" : name + " needs a value";
+            typedShort ? std::string("-") + static_cast<char>(entry->id) : Spelling(*entry);
+        return entry->argument == no_argument ? name + " takes no value" : name + " needs a value";
     }
     std::string typed;
     if (optionId > 0 && optionId < 256) {
@@ -210,14 +210,14 @@ bool ParseCommandOptions(int argc, char** argv, Options* options, std::string* e
     const unsigned commands = OptionsBitOf(options->command);
     std::vector<option> table;
     std::string shortForms = ":";  // ':' first: a missing value is told apart from a typo
-    for (const OptionSpec& spec : Specs) {
-        if ((spec.commands & commands) == 0) continue;
-        if (spec.longName != nullptr) {
-            table.push_back(option{spec.longName, spec.argument, nullptr, spec.id});
+    for (const OptionEntry& entry : OptionTable) {
+        if ((entry.commands & commands) == 0) continue;
+        if (entry.longName != nullptr) {
+            table.push_back(option{entry.longName, entry.argument, nullptr, entry.id});
         }
-        if (spec.id < 256) {
-            shortForms += static_cast<char>(spec.id);
-            if (spec.argument == required_argument) shortForms += ':';
+        if (entry.id < 256) {
+            shortForms += static_cast<char>(entry.id);
+            if (entry.argument == required_argument) shortForms += ':';
         }
     }
     table.push_back(option{nullptr, 0, nullptr, 0});
