@@ -73,17 +73,3 @@ void DamageArchiveData(const std::string& archiveFile, double fraction) {
     for (std::size_t i = 0; i < 16; ++i) bytes[dataOffset + at + i] ^= 0xFF;
     WriteBytes(archiveFile, bytes);
 }
-
-ArchiveEntry FolderEntry(const std::string& name) {
-    ArchiveEntry entry;
-    entry.archiveName = name;
-    entry.isDirectory = true;
-    return entry;
-}
-
-ArchiveEntry TextFileEntry(const std::string& name, const std::string& text) {
-    ArchiveEntry entry;
-    entry.archiveName = name;
-    entry.content.assign(text.begin(), text.end());
-    return entry;
-}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/writer_entries.h"  // the entries CreateArchiveOfEntries takes
 #include "writer/archive_writer.h"
 
 // The UTF-8 passphrase of the sample archives and the same text as the field receives it.
@@ -37,10 +38,6 @@ ArchiveFiles CreateArchive(const ArchivePlan& plan);
 ArchiveFiles CreateArchiveOfEntries(const std::string& stub,
                                     const std::vector<ArchiveEntry>& entries,
                                     const std::string& outputStem);
-
-// Entries as CreateArchiveOfEntries takes them: a folder, and a file of text.
-ArchiveEntry FolderEntry(const std::string& name);
-ArchiveEntry TextFileEntry(const std::string& name, const std::string& text);
 
 // Inverts 16 bytes of the archive data at `fraction` (0 to 1) of its length: they no longer
 // decrypt to what was written, and the zlib stream fails at the latest at its check value.

@@ -5,43 +5,19 @@
 
 #include "tests/support/archive_fixture.h"
 #include "tests/support/temp_directory.h"
+#include "tests/support/writer_entries.h"
+#include "tests/tools/extract_run.h"
 #include "tools/qra/commands.h"
-#include "tools/qra/options.h"
-#include "tools/qra/text_encoding.h"
-#include "writer/archive_writer.h"
 
 namespace {
 
-ArchiveEntry Entry(const std::string& name, const std::string& text, bool isDirectory = false) {
-    ArchiveEntry entry;
-    entry.archiveName = name;
-    entry.isDirectory = isDirectory;
-    entry.content.assign(text.begin(), text.end());
-    return entry;
-}
-
 TEST(QraExtract, DeviceNameFollowsTheRuleOfTheSystemItRunsOn) {
     TempDirectory temp;
-    WriteFileBytes(temp / "stub.exe", ToBytes("MZ stub"));
-    WriteFileBytes(temp / "pass", ToBytes("device names\n"));
-    ArchiveOptions archive;
-    archive.iterationCount = 10;
-    std::size_t units = 0;
-    ASSERT_TRUE(PassphraseBytesFromUtf8("device names", &archive.passphrase, &units));
-    const std::vector<ArchiveEntry> entries = {Entry("src", "", true),
-                                               Entry("src\\aux.c", "int aux;\n"),
-                                               Entry("src\\main.c", "int main;\n")};
-    std::string error;
-    ASSERT_TRUE(WriteSelfContainedArchive(temp / "stub.exe", entries, archive,
-                                          temp / "devices.qra.exe", &error))
-        << error;
-
-    Options options;
-    options.command = Command::Extract;
-    options.directory = temp / "out";
-    options.passphraseFile = temp / "pass";
-    options.paths = {temp / "devices.qra.exe"};
-    MakeDirectory(temp / "out");
+    const Options options =
+        PrepareExtract(temp,
+                       {FolderEntry("src"), TextFileEntry("src\\aux.c", "int aux;\n"),
+                        TextFileEntry("src\\main.c", "int main;\n")},
+                       "device names");
 #ifdef _WIN32
     EXPECT_EQ(RunExtract(options), ExitFailure);
     EXPECT_TRUE(ListTree(temp / "out").empty());
