@@ -22,6 +22,7 @@ struct BlockReadAhead {
 
     BoundedQueue* chunks;  // ReadAheadChunks of ChunkBytes
     SecondThread* thread;
+    StageLink kept;  // the link the read-ahead stands in front of
 
     // The reader's side.
     const uint8_t* handingOut;  // the chunk being handed out; null: none taken yet
@@ -60,19 +61,69 @@ void FreeReadAhead(BlockReadAhead* readAhead) {
 
 }  // namespace
 
-BlockReadAhead* StartBlockReadAhead(std::FILE* archiveFile, const ArchiveTrailer* trailer,
-                                    const Cast5Context* keySchedule, uint64_t dataLength) {
+namespace {
+
+// The seam while the read-ahead runs: blocks from its queue, the rest passed on to the kept link.
+BlockReadAhead* ReadAheadOf(void* state) { return static_cast<BlockReadAhead*>(state); }
+
+void TakeDecryptedBlock(void* state, ExtractionPipeline* pipeline) {
+    BlockReadAhead* readAhead = ReadAheadOf(state);
+    if (readAhead->blocksHandedOut == ReadAheadChunkBlocks) {
+        // The chunk handed out: wiped before the second thread may fill it again.
+        if (readAhead->handingOut != nullptr) GiveBackSlot(readAhead->chunks, ChunkBytes);
+        readAhead->handingOut = TakeFilledSlot(readAhead->chunks);
+        readAhead->blocksHandedOut = 0;
+    }
+    std::memcpy(pipeline->reading.plainBlock,
+                readAhead->handingOut + std::size_t{readAhead->blocksHandedOut} * BlockSize,
+                BlockSize);
+    ++readAhead->blocksHandedOut;
+}
+
+std::size_t PassPullOn(void* state, ExtractionPipeline* pipeline, uint8_t* destination,
+                       std::size_t capacity, bool* endOfData) {
+    return PullThrough(ReadAheadOf(state)->kept, pipeline, destination, capacity, endOfData);
+}
+
+bool PassIsStoppedOn(void* state, const ExtractionPipeline* pipeline) {
+    return IsStoppedThrough(ReadAheadOf(state)->kept, pipeline);
+}
+
+bool PassProgressOn(void* state, ExtractionPipeline* pipeline, uint64_t done) {
+    return ReportProgressThrough(ReadAheadOf(state)->kept, pipeline, done);
+}
+
+void PassHandOnOn(void* state, ExtractionPipeline* pipeline, const uint8_t* bytes,
+                  std::size_t count) {
+    HandOnThrough(ReadAheadOf(state)->kept, pipeline, bytes, count);
+}
+
+const StageSeam ReadAheadSeam = {
+    .pull = PassPullOn,
+    .isStopped = PassIsStoppedOn,
+    .reportProgress = PassProgressOn,
+    .handOn = PassHandOnOn,
+    .nextBlock = TakeDecryptedBlock,
+};
+
+}  // namespace
+
+BlockReadAhead* StartBlockReadAhead(ExtractionPipeline* pipeline) {
     BlockReadAhead* readAhead = new (std::nothrow) BlockReadAhead{};
     if (readAhead == nullptr) return nullptr;
-    readAhead->archiveFile = archiveFile;
-    readAhead->trailer = trailer;
-    readAhead->keySchedule = keySchedule;
+    readAhead->archiveFile = pipeline->reading.archiveFile;
+    readAhead->trailer = pipeline->reading.trailer;
+    readAhead->keySchedule = pipeline->reading.keySchedule;
     // The reader loads the block after the last byte too when the data ends on a block's end.
-    readAhead->blockCount = dataLength / BlockSize + 1;
+    readAhead->blockCount = pipeline->dataLength / BlockSize + 1;
     readAhead->blocksHandedOut = ReadAheadChunkBlocks;
     readAhead->chunks = CreateBoundedQueue(ReadAheadChunks, ChunkBytes);
     if (readAhead->chunks != nullptr) {
+        // Before the thread starts, and the reader has not run yet: no other thread reads it.
+        readAhead->kept = pipeline->stages;
+        pipeline->stages = {&ReadAheadSeam, readAhead};
         readAhead->thread = StartSecondThread(FillChunks, readAhead);
+        if (readAhead->thread == nullptr) pipeline->stages = readAhead->kept;
     }
     if (readAhead->thread == nullptr) {
         FreeReadAhead(readAhead);
@@ -81,21 +132,10 @@ BlockReadAhead* StartBlockReadAhead(std::FILE* archiveFile, const ArchiveTrailer
     return readAhead;
 }
 
-void TakeDecryptedBlock(BlockReadAhead* readAhead, uint8_t* plain) {
-    if (readAhead->blocksHandedOut == ReadAheadChunkBlocks) {
-        // The chunk handed out: wiped before the second thread may fill it again.
-        if (readAhead->handingOut != nullptr) GiveBackSlot(readAhead->chunks, ChunkBytes);
-        readAhead->handingOut = TakeFilledSlot(readAhead->chunks);
-        readAhead->blocksHandedOut = 0;
-    }
-    std::memcpy(plain, readAhead->handingOut + std::size_t{readAhead->blocksHandedOut} * BlockSize,
-                BlockSize);
-    ++readAhead->blocksHandedOut;
-}
-
-void StopBlockReadAhead(BlockReadAhead* readAhead) {
+void StopBlockReadAhead(ExtractionPipeline* pipeline, BlockReadAhead* readAhead) {
     if (readAhead == nullptr) return;
     StopBoundedQueue(readAhead->chunks);  // wakes a thread waiting for a chunk
     JoinSecondThread(readAhead->thread);
+    pipeline->stages = readAhead->kept;
     FreeReadAhead(readAhead);
 }

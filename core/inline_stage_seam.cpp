@@ -5,9 +5,16 @@
 
 namespace {
 
-bool IsRunStopped(const ExtractionPipeline* pipeline) { return pipeline->status != StatusOk; }
+std::size_t PullFromReader(void*, ExtractionPipeline* pipeline, uint8_t* destination,
+                           std::size_t capacity, bool* endOfData) {
+    return ReadArchiveBytes(pipeline, destination, capacity, endOfData);
+}
 
-bool SendReadProgress(ExtractionPipeline* pipeline, uint64_t done) {
+bool IsRunStopped(void*, const ExtractionPipeline* pipeline) {
+    return pipeline->status != StatusOk;
+}
+
+bool SendReadProgress(void*, ExtractionPipeline* pipeline, uint64_t done) {
     StatusEvent event{};
     event.kind = EventProgress;
     event.progress.done = done;
@@ -17,10 +24,18 @@ bool SendReadProgress(ExtractionPipeline* pipeline, uint64_t done) {
     return answer == StatusOk;
 }
 
-void WriteInflated(ExtractionPipeline* pipeline, const uint8_t* bytes, std::size_t count) {
+void WriteInflated(void*, ExtractionPipeline* pipeline, const uint8_t* bytes, std::size_t count) {
     WritePayloadBytes(bytes, count, pipeline);
 }
 
+void ReadBlockItself(void*, ExtractionPipeline* pipeline) { ReadAndDecryptBlock(pipeline); }
+
 }  // namespace
 
-const StageSeam InlineStageSeam = {ReadArchiveBytes, IsRunStopped, SendReadProgress, WriteInflated};
+const StageSeam InlineStageSeam = {
+    .pull = PullFromReader,
+    .isStopped = IsRunStopped,
+    .reportProgress = SendReadProgress,
+    .handOn = WriteInflated,
+    .nextBlock = ReadBlockItself,
+};
