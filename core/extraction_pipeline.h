@@ -42,8 +42,8 @@ struct StageSeam {
     void (*nextBlock)(void* state, ExtractionPipeline* pipeline);
 };
 
-// One table and the state its functions get: the pipeline's outermost stage, or the one a stage
-// stands in front of and passes on to.
+// One table and the state its functions get: the stage installed last (the pipeline's
+// `stages`), or the one a stage stands in front of and passes on to.
 struct StageLink {
     const StageSeam* seam;
     void* state;  // null for InlineStageSeam
@@ -80,7 +80,8 @@ inline void NextBlockThrough(const StageLink& link, ExtractionPipeline* pipeline
 constexpr unsigned NameFieldSize = 263;
 
 // The reading side: the block reader's own. Only the thread that inflates touches it: the
-// run's own thread inline, the stage's thread while a stage is installed.
+// run's own thread, or the inflate stage's while that is installed (the read-ahead's thread
+// takes copies of what it needs before it starts).
 struct PipelineReading {
     std::FILE* archiveFile;           // positioned at dataOffset when the run starts
     const ArchiveTrailer* trailer;    // handed to the block decryption

@@ -1,7 +1,7 @@
 #pragma once
 
-// Inflate on a thread of its own, between the read-ahead and the writer, so that inflating and
-// creating files overlap. The stage installs its own link on the pipeline's seam
+// Inflate on a thread of its own, between the reader (and its read-ahead) and the writer, so that
+// inflating and creating files overlap. The stage installs its own link on the pipeline's seam
 // (core/extraction_pipeline.h) and runs the inflater (InflatePayload) as it is: the reader's
 // progress and the inflater's output go into the stage's queue instead of down the link it
 // replaced, the input and its blocks still come through that link; this thread replays the queue
