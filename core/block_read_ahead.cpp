@@ -59,10 +59,6 @@ void FreeReadAhead(BlockReadAhead* readAhead) {
     delete readAhead;
 }
 
-}  // namespace
-
-namespace {
-
 // The seam while the read-ahead runs: blocks from its queue, the rest passed on to the kept link.
 BlockReadAhead* ReadAheadOf(void* state) { return static_cast<BlockReadAhead*>(state); }
 
