@@ -62,7 +62,7 @@ void FreeReadAhead(BlockReadAhead* readAhead) {
 // The seam while the read-ahead runs: blocks from its queue, the rest passed on to the kept link.
 BlockReadAhead* ReadAheadOf(void* state) { return static_cast<BlockReadAhead*>(state); }
 
-void TakeDecryptedBlock(void* state, ExtractionPipeline* pipeline) {
+void TakeDecryptedBlock(ExtractionPipeline* pipeline, void* state) {
     BlockReadAhead* readAhead = ReadAheadOf(state);
     if (readAhead->blocksHandedOut == ReadAheadChunkBlocks) {
         // The chunk handed out: wiped before the second thread may fill it again.
@@ -76,21 +76,21 @@ void TakeDecryptedBlock(void* state, ExtractionPipeline* pipeline) {
     ++readAhead->blocksHandedOut;
 }
 
-std::size_t PassPullOn(void* state, ExtractionPipeline* pipeline, uint8_t* destination,
-                       std::size_t capacity, bool* endOfData) {
+std::size_t PassPullOn(ExtractionPipeline* pipeline, uint8_t* destination, std::size_t capacity,
+                       bool* endOfData, void* state) {
     return PullThrough(ReadAheadOf(state)->kept, pipeline, destination, capacity, endOfData);
 }
 
-bool PassIsStoppedOn(void* state, const ExtractionPipeline* pipeline) {
+bool PassIsStoppedOn(const ExtractionPipeline* pipeline, void* state) {
     return IsStoppedThrough(ReadAheadOf(state)->kept, pipeline);
 }
 
-bool PassProgressOn(void* state, ExtractionPipeline* pipeline, uint64_t done) {
+bool PassProgressOn(ExtractionPipeline* pipeline, uint64_t done, void* state) {
     return ReportProgressThrough(ReadAheadOf(state)->kept, pipeline, done);
 }
 
-void PassHandOnOn(void* state, ExtractionPipeline* pipeline, const uint8_t* bytes,
-                  std::size_t count) {
+void PassHandOnOn(ExtractionPipeline* pipeline, const uint8_t* bytes, std::size_t count,
+                  void* state) {
     HandOnThrough(ReadAheadOf(state)->kept, pipeline, bytes, count);
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/regular_file.h"
 #include "crypto/block_decryption.h"
 
 namespace {
@@ -23,19 +22,6 @@ bool LoadNextBlock(ExtractionPipeline* pipeline) {
 }
 
 }  // namespace
-
-void ReadAndDecryptBlock(ExtractionPipeline* pipeline) {
-    std::memset(pipeline->reading.rawBlock, 0, BlockSize);
-    // A short read at the end of the file leaves the rest of the block zero; the count is
-    // deliberately not examined.
-    const std::size_t bytesRead =
-        ReadFileBytes(pipeline->reading.archiveFile, pipeline->reading.rawBlock, BlockSize);
-    static_cast<void>(bytesRead);
-    // Block numbers are 32-bit in the block format.
-    DecryptBlock(pipeline->reading.trailer, pipeline->reading.keySchedule,
-                 static_cast<uint32_t>(pipeline->reading.blocksRead), pipeline->reading.rawBlock,
-                 pipeline->reading.plainBlock);
-}
 
 int ReadArchiveByte(ExtractionPipeline* pipeline) {
     uint8_t byte;

@@ -2,7 +2,7 @@
 
 // The first stage of the extraction: the archive data read in 512-byte blocks from dataOffset
 // on, each decrypted by itself and handed out one byte at a time. Each block is loaded through
-// the pipeline's seam: inline the reader reads and decrypts it itself (ReadAndDecryptBlock); a
+// the pipeline's seam: inline the reader reads and decrypts it itself (InlineStageSeam); a
 // stage may hand it over from a thread that did the same ahead of time.
 
 #include <cstddef>
@@ -26,7 +26,3 @@ int ReadArchiveByte(ExtractionPipeline* pipeline);
 // then says so. Returns the number of bytes stored at destination.
 std::size_t ReadArchiveBytes(ExtractionPipeline* pipeline, uint8_t* destination,
                              std::size_t capacity, bool* endOfData);
-
-// Reads block number reading.blocksRead from the archive file (at its position) into
-// reading.rawBlock and decrypts it into reading.plainBlock: the inline seam's nextBlock.
-void ReadAndDecryptBlock(ExtractionPipeline* pipeline);

@@ -25,21 +25,22 @@ struct ExtractionPipeline;
 // it is the run itself (InlineStageSeam); a stage that puts itself in between installs its own
 // table over its own state for as long as it runs, and passes what it does not handle itself on
 // to the link it replaced, with that link's state. So stages chain, and a new one changes no
-// other. Every function gets the state of the stage whose table it is in.
+// other. Every function gets, last, the state of the stage whose table it is in (last, so that
+// one that only passes a call on can hand its own arguments straight over).
 struct StageSeam {
     // Up to capacity bytes of decrypted archive data (ReadArchiveBytes); *endOfData says the
     // data has ended or the run stopped.
-    std::size_t (*pull)(void* state, ExtractionPipeline* pipeline, uint8_t* destination,
-                        std::size_t capacity, bool* endOfData);
+    std::size_t (*pull)(ExtractionPipeline* pipeline, uint8_t* destination, std::size_t capacity,
+                        bool* endOfData, void* state);
     // True once the run is stopped: no more input is to be handed out.
-    bool (*isStopped)(void* state, const ExtractionPipeline* pipeline);
+    bool (*isStopped)(const ExtractionPipeline* pipeline, void* state);
     // Progress of the reading (done of dataLength); false once the run is stopped.
-    bool (*reportProgress)(void* state, ExtractionPipeline* pipeline, uint64_t done);
+    bool (*reportProgress)(ExtractionPipeline* pipeline, uint64_t done, void* state);
     // Inflated bytes (at most HandOnLimit at a time), in order.
-    void (*handOn)(void* state, ExtractionPipeline* pipeline, const uint8_t* bytes,
-                   std::size_t count);
+    void (*handOn)(ExtractionPipeline* pipeline, const uint8_t* bytes, std::size_t count,
+                   void* state);
     // Block number reading.blocksRead of the archive data, decrypted, into reading.plainBlock.
-    void (*nextBlock)(void* state, ExtractionPipeline* pipeline);
+    void (*nextBlock)(ExtractionPipeline* pipeline, void* state);
 };
 
 // One table and the state its functions get: the stage installed last (the pipeline's
@@ -59,21 +60,21 @@ extern const StageSeam InlineStageSeam;
 // Calls through a link, its state handed to its table.
 inline std::size_t PullThrough(const StageLink& link, ExtractionPipeline* pipeline,
                                uint8_t* destination, std::size_t capacity, bool* endOfData) {
-    return link.seam->pull(link.state, pipeline, destination, capacity, endOfData);
+    return link.seam->pull(pipeline, destination, capacity, endOfData, link.state);
 }
 inline bool IsStoppedThrough(const StageLink& link, const ExtractionPipeline* pipeline) {
-    return link.seam->isStopped(link.state, pipeline);
+    return link.seam->isStopped(pipeline, link.state);
 }
 inline bool ReportProgressThrough(const StageLink& link, ExtractionPipeline* pipeline,
                                   uint64_t done) {
-    return link.seam->reportProgress(link.state, pipeline, done);
+    return link.seam->reportProgress(pipeline, done, link.state);
 }
 inline void HandOnThrough(const StageLink& link, ExtractionPipeline* pipeline, const uint8_t* bytes,
                           std::size_t count) {
-    link.seam->handOn(link.state, pipeline, bytes, count);
+    link.seam->handOn(pipeline, bytes, count, link.state);
 }
 inline void NextBlockThrough(const StageLink& link, ExtractionPipeline* pipeline) {
-    link.seam->nextBlock(link.state, pipeline);
+    link.seam->nextBlock(pipeline, link.state);
 }
 
 // Bytes of the name field: a name of up to 262 bytes and its terminating zero.

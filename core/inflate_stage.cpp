@@ -130,24 +130,24 @@ void FreeStage(InflateStage* stage) {
 // kept link would have been given; the input and its blocks still come through the kept link.
 InflateStage* StageOf(void* state) { return static_cast<InflateStage*>(state); }
 
-bool IsStageStopped(void* state, const ExtractionPipeline*) {
+bool IsStageStopped(const ExtractionPipeline*, void* state) {
     return IsBoundedQueueStopped(StageOf(state)->buffers);
 }
 
-bool QueueReadProgress(void* state, ExtractionPipeline*, uint64_t done) {
+bool QueueReadProgress(ExtractionPipeline*, uint64_t done, void* state) {
     return QueueProgressMark(StageOf(state), done);
 }
 
-void QueueInflated(void* state, ExtractionPipeline*, const uint8_t* bytes, std::size_t count) {
+void QueueInflated(ExtractionPipeline*, const uint8_t* bytes, std::size_t count, void* state) {
     QueueOutput(StageOf(state), bytes, count);
 }
 
-std::size_t PassPullOn(void* state, ExtractionPipeline* pipeline, uint8_t* destination,
-                       std::size_t capacity, bool* endOfData) {
+std::size_t PassPullOn(ExtractionPipeline* pipeline, uint8_t* destination, std::size_t capacity,
+                       bool* endOfData, void* state) {
     return PullThrough(StageOf(state)->kept, pipeline, destination, capacity, endOfData);
 }
 
-void PassNextBlockOn(void* state, ExtractionPipeline* pipeline) {
+void PassNextBlockOn(ExtractionPipeline* pipeline, void* state) {
     NextBlockThrough(StageOf(state)->kept, pipeline);
 }
 

@@ -6,10 +6,10 @@
 #include "core/second_thread.h"
 
 Status InflateWithChosenStages(ExtractionPipeline* pipeline) {
-    if (UsableProcessorCount() <= 1) return InflatePayload(pipeline);
-    BlockReadAhead* readAhead = StartBlockReadAhead(pipeline);
-    if (readAhead == nullptr) return InflatePayload(pipeline);
-    InflateStage* inflateStage = StartInflateStage(pipeline, InflatePayload);
+    BlockReadAhead* readAhead =
+        UsableProcessorCount() > 1 ? StartBlockReadAhead(pipeline) : nullptr;
+    InflateStage* inflateStage =
+        readAhead != nullptr ? StartInflateStage(pipeline, InflatePayload) : nullptr;
     const Status ending =
         inflateStage != nullptr ? FinishInflateStage(inflateStage) : InflatePayload(pipeline);
     StopBlockReadAhead(pipeline, readAhead);

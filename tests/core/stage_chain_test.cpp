@@ -34,28 +34,28 @@ std::atomic<long>& Count(void* state, std::atomic<long> Below::*counter) {
 
 constexpr StageLink Inline = {&InlineStageSeam, nullptr};
 
-std::size_t Pull(void* state, ExtractionPipeline* pipeline, uint8_t* destination,
-                 std::size_t capacity, bool* endOfData) {
+std::size_t Pull(ExtractionPipeline* pipeline, uint8_t* destination, std::size_t capacity,
+                 bool* endOfData, void* state) {
     ++Count(state, &Below::pulls);
     return PullThrough(Inline, pipeline, destination, capacity, endOfData);
 }
 
-bool IsStopped(void* state, const ExtractionPipeline* pipeline) {
+bool IsStopped(const ExtractionPipeline* pipeline, void* state) {
     ++Count(state, &Below::stopQuestions);
     return IsStoppedThrough(Inline, pipeline);
 }
 
-bool ReportProgress(void* state, ExtractionPipeline* pipeline, uint64_t done) {
+bool ReportProgress(ExtractionPipeline* pipeline, uint64_t done, void* state) {
     ++Count(state, &Below::progressReports);
     return ReportProgressThrough(Inline, pipeline, done);
 }
 
-void HandOn(void* state, ExtractionPipeline* pipeline, const uint8_t* bytes, std::size_t count) {
+void HandOn(ExtractionPipeline* pipeline, const uint8_t* bytes, std::size_t count, void* state) {
     ++Count(state, &Below::handOns);
     HandOnThrough(Inline, pipeline, bytes, count);
 }
 
-void NextBlock(void* state, ExtractionPipeline* pipeline) {
+void NextBlock(ExtractionPipeline* pipeline, void* state) {
     ++Count(state, &Below::blocks);
     NextBlockThrough(Inline, pipeline);
 }
