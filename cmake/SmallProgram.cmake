@@ -21,11 +21,12 @@ if(NOT ZEMQRA_SMALL_PROGRAM OR NOT TARGET ZEMqra)
   return()
 endif()
 
-set(small_program_speed_targets zemqra_base zemqra_crypto zemqra_core)
+set(small_program_speed_targets zemqra_base zemqra_crypto zemqra_core zemqra_regular_file)
 set(small_program_size_targets
   zemqra_bounded_format zemqra_core_win32 zemqra_driver zemqra_shell zemqra_shell_text zemqra_dialog
   zemqra_secure_edit zemqra_secure_edit_model zemqra_ansi_to_utf16
-  zemqra_ansi_to_utf16_stop_at_failed_byte zemqra_win32 ZEMqra ZEMqra-stop)
+  zemqra_ansi_to_utf16_stop_at_failed_byte zemqra_win32 zemqra_system_libraries zemqra_path_text
+  ZEMqra ZEMqra-stop)
 # The Windows side of the seams (zemqra_core_win32) waits on the system: size, not speed.
 # The parts of crypto/ and core/ that run once per run or once per item, not once per block (the
 # bounded queue once per chunk of 64 blocks or more, mostly waiting on the system; the read-ahead,

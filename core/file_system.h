@@ -5,7 +5,8 @@
 // characters; both '\\' and '/' separate directory levels on every platform. Every function
 // gets its own table first: a table that stands in front of another (a code-page conversion, a
 // failing disk, a run's confined disk) finds what it needs in `context`. A table names every
-// member (`.pathExists = ...`), nulls too: g++ warns of one left out.
+// member (`.pathExists = ...`), nulls too: g++ warns of one left out (clang does not). The
+// README's "A new disk call" lists every table a new member goes in.
 
 #include <cstddef>
 #include <cstdint>

@@ -17,6 +17,7 @@
 #include "path_text/clash_naming.h"
 #include "path_text/output_folder_text.h"
 #include "shell/current_item_lines.h"
+#include "tests/support/same_text_ignoring_ascii_case.h"
 
 namespace {
 

@@ -27,10 +27,6 @@ const char* LastBackslash(const char* text, LeadBytePredicate isLeadByte);
 // is none.
 const char* AfterLastSeparator(const char* path, LeadBytePredicate isLeadByte);
 
-// Equal texts, ASCII letters of single-byte characters compared without regard to case; the
-// bytes of two-byte characters compared as they are.
-bool SameTextIgnoringAsciiCase(const char* a, const char* b, LeadBytePredicate isLeadByte);
-
 // Shortens `text` by a last lead byte whose trail was cut off, so a text cut to a buffer ends
 // with a whole character.
 void DropCutCharacter(char* text, LeadBytePredicate isLeadByte);

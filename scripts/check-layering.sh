@@ -4,7 +4,8 @@
 #   - a file includes from a folder that its own folder may not use (the table below: every
 #     folder uses only the folders beneath it and itself), or from a folder that has no rule;
 #   - portable code names a Win32 header (windows.h and the other system headers of Windows,
-#     the Windows C runtime's io.h too), or includes a file of the tree that is not portable.
+#     the Windows C runtime's io.h too), or includes a file of the tree that is not portable;
+#   - the POSIX side of the seams (posix/) names a Win32 header.
 # Tests, fuzz targets and benchmarks stand above everything and may include anything.
 #   scripts/check-layering.sh [ROOT]   (default: this checkout; ROOT is a git work tree)
 set -euo pipefail
@@ -17,6 +18,7 @@ crypto:      base/ crypto/
 path_text:   base/ path_text/
 core:        base/ crypto/ path_text/ core/
 win32:       base/ path_text/ core/ win32/
+posix:       base/ path_text/ core/ posix/
 secure_edit: base/ win32/ secure_edit/
 dialog:      base/ crypto/ path_text/ core/ win32/ secure_edit/ resources/ dialog/
 shell:       base/ path_text/ core/ win32/ resources/ shell/
@@ -26,6 +28,8 @@ tools/qra:   base/ crypto/ path_text/ core/ writer/ secure_edit/ win32/ resource
 resources:   resources/
 program:     base/ crypto/ path_text/ core/ win32/ secure_edit/ dialog/ shell/ driver/ writer/ tools/qra/ resources/ program/
 '
+# core/ declares its seams (core/file_system.h, core/second_thread.h) and includes neither side of
+# them: win32/ fills them in on Windows, posix/ everywhere else, and nothing else includes posix/.
 # core/ names its failures in its own terms; the program's string table is the driver's business.
 # shell/'s progress dialog stands below the driver, which shows it.
 
@@ -51,6 +55,10 @@ shell/current_item_lines.h shell/current_item_lines.cpp
 # side lives in win32/ behind the core's seams.
 platform_branches='writer/ tools/qra/'
 
+# Code for every system but Windows: not portable (it does not build on Windows, so portable code
+# may not include it), and it names no Win32 header either, in no branch.
+posix_only='posix/'
+
 cd "$root"
 git rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
   { echo "check-layering: $root is not a git work tree" >&2; exit 2; }
@@ -63,7 +71,7 @@ if [ "${#files[@]}" -eq 0 ]; then
 fi
 
 awk -v rules="$rules" -v portable="$portable" \
-    -v branches="$platform_branches" '
+    -v branches="$platform_branches" -v posix_only="$posix_only" '
 function folder_of(path,    parts) {
     split(path, parts, "/")
     if (parts[1] == "tools" && parts[3] != "") return parts[1] "/" parts[2]
@@ -112,6 +120,7 @@ FNR == 1 {
     folder = folder_of(FILENAME)
     is_portable = matches_any(FILENAME, portable)
     may_branch = matches_any(FILENAME, branches)
+    is_posix = matches_any(FILENAME, posix_only)
     if (!(folder in allowed)) {
         offence("folder " (folder == "" ? "(top)" : folder "/") " has no layering rule: give it one in scripts/check-layering.sh")
         nextfile
@@ -148,6 +157,8 @@ FNR == 1 {
     if (win32_header(name) && !(quoted && index(name, "/"))) {
         if (is_portable && !(may_branch && in_windows_branch()))
             offence("<" name "> in portable code" (may_branch ? " outside an #ifdef _WIN32 branch" : "") ": " FILENAME " builds on every system" (may_branch ? "" : "; its Windows side belongs in win32/"))
+        else if (is_posix)
+            offence("<" name "> in POSIX code: " FILENAME " builds everywhere but Windows; its Windows side belongs in win32/")
         next
     }
     target = ""

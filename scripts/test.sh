@@ -41,7 +41,7 @@ bash "$root/scripts/check-imports.sh" "$root/build/program/shell"
 # Held at its size of the day while over the 96 KiB budget (the run's journal, the folders held
 # on NT, and the dialogs' focus, message, paste-note, assistive-technology and label-fitting
 # work took it past): it cannot grow unseen.
-bash "$root/scripts/check-program-size.sh" "$root/build/program/shell" 110592
+bash "$root/scripts/check-program-size.sh" "$root/build/program/shell" 109568
 
 echo "== Debian package, unpacked into a scratch root and used from another folder"
 package=$(bash "$root/scripts/package.sh" | tail -n 1)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/path_text/code_page_932.h"
+#include "tests/support/same_text_ignoring_ascii_case.h"
 
 namespace {
 

@@ -38,39 +38,6 @@ TEST(CodePageWalk, SeparatorsAreWholeCharacters) {
     }
 }
 
-TEST(CodePageWalk, ComparesAsciiLettersOfSingleByteCharactersWithoutCase) {
-    struct Case {
-        CodePageCase codePage;
-        const char* a;
-        const char* b;
-        bool same;
-    };
-    const Case cases[] = {
-        {SingleByte, "TXT", "txt", true},
-        {SingleByte, "txt", "txt2", false},
-        {SingleByte, "", "", true},
-        {SingleByte, "t", "", false},
-        {SingleByte,
-         "\x83"
-         "A",
-         "\x83"
-         "a",
-         true},
-        {ShiftJis,
-         "\x83"
-         "A",
-         "\x83"
-         "a",
-         false},  // two characters whose trail bytes differ
-        {ShiftJis, "A" SO_932, "a" SO_932, true},
-        {ShiftJis, SO_932, "\x83", false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(SameTextIgnoringAsciiCase(c.a, c.b, c.codePage.isLeadByte), c.same)
-            << c.codePage.label << " " << c.a << " / " << c.b;
-    }
-}
-
 TEST(CodePageWalk, DropsOnlyALeadByteWhoseTrailWasCut) {
     struct Case {
         CodePageCase codePage;

@@ -60,6 +60,15 @@ fail|driver/decoding_driver.cpp|#include "program/hidden_window.h"\n|driver/deco
 fail|shell/progress_dialog.cpp|#include "driver/decoding_driver.h"\n|shell/progress_dialog.cpp:1: includes "driver/decoding_driver.h": shell/ may include only
 fail|dialog/passphrase_dialog.cpp|#include "driver/decoding_driver.h"\n|dialog/passphrase_dialog.cpp:1:
 fail|win32/file_system_win32.cpp|#include "dialog/passphrase_dialog.h"\n|win32/file_system_win32.cpp:1:
+pass|posix/disk.cpp|#include <sys/stat.h>\n#include "base/status_codes.h"\n#include "path_text/walk.h"\n#include "core/file_system.h"\n#include "posix/native_path.h"\n|
+fail|posix/disk.cpp|#include <unistd.h>\n#include <windows.h>\n|posix/disk.cpp:2: <windows.h> in POSIX code
+fail|posix/disk.cpp|#ifdef _WIN32\n#include <io.h>\n#endif\n|posix/disk.cpp:2: <io.h> in POSIX code
+fail|posix/disk.cpp|#include "win32/scoped_win.h"\n|posix/disk.cpp:1: includes "win32/scoped_win.h": posix/ may include only
+fail|posix/disk.cpp|#include "writer/archive_writer.h"\n|posix/disk.cpp:1: includes "writer/archive_writer.h": posix/ may include only
+fail|core/run.cpp|#include "posix/native_path.h"\n|core/run.cpp:1: includes "posix/native_path.h": core/ may include only
+fail|win32/file_system_win32.cpp|#include "posix/native_path.h"\n|win32/file_system_win32.cpp:1: includes "posix/native_path.h": win32/ may include only
+fail|tools/qra/paths.cpp|#ifndef _WIN32\n#include "posix/native_path.h"\n#endif\n|tools/qra/paths.cpp:2: includes "posix/native_path.h": tools/qra/ may include only
+pass|tests/core/disk_test.cpp|#include "posix/native_path.h"\n|
 pass|driver/decoding_driver.cpp|#include "shell/progress_dialog.h"\n#include "dialog/passphrase_dialog.h"\n#include "win32/module_instance.h"\n|
 fail|core/run.cpp|#include "../driver/decoding_driver.h"\n|core/run.cpp:1: includes "../driver/decoding_driver.h": name the file by its path from the top
 fail|core/run.cpp|#include "gadgets/tool.h"\n|core/run.cpp:1: includes "gadgets/tool.h", which is in no folder of the tree
@@ -92,4 +101,8 @@ line=$(($(wc -l <"$copy/core/extraction_run.cpp") + 1))
 echo '#include "shell/progress_dialog.h"' >>"$copy/core/extraction_run.cpp"
 check "an upward include in a copy of the tree fails" \
   expect_failure "$copy" "core/extraction_run.cpp:$line: includes \"shell/progress_dialog.h\": core/ may include only"
+line=$(($(wc -l <"$copy/posix/file_system_posix.cpp") + 1))
+echo '#include <windows.h>' >>"$copy/posix/file_system_posix.cpp"
+check "a Win32 header in the copy's POSIX disk table fails" \
+  expect_failure "$copy" "posix/file_system_posix.cpp:$line: <windows.h> in POSIX code"
 finish

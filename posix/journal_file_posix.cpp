@@ -1,4 +1,4 @@
-// The journal file of the POSIX disk tables (core/native_path.h). Records after the header are
+// The journal file of the POSIX disk tables (posix/native_path.h). Records after the header are
 // copied into a shared mapping of the file: they are in the system's page cache as soon as they
 // are copied, so a killed process loses none of them, without a call to the system per record
 // (a run of many small files writes one record each). The mapping grows by space reserved on
@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/native_path.h"
+#include "posix/native_path.h"
 
 struct JournalFile {
     int descriptor;

@@ -17,7 +17,7 @@
 
 #include "core/buffered_output_file.h"
 #include "core/file_system.h"
-#include "core/native_path.h"
+#include "posix/native_path.h"
 
 namespace {
 

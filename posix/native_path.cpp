@@ -1,4 +1,4 @@
-#include "core/native_path.h"
+#include "posix/native_path.h"
 
 #include <stdio.h>
 #include <sys/stat.h>
