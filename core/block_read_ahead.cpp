@@ -14,6 +14,10 @@ constexpr std::size_t ChunkBytes = std::size_t{ReadAheadChunkBlocks} * BlockSize
 }  // namespace
 
 struct BlockReadAhead {
+    // The link the read-ahead stands in front of; first, as passing a call on then takes the
+    // shortest code (the program is held to its size).
+    StageLink kept;
+
     // Read by the second thread only while it runs.
     std::FILE* archiveFile;
     const ArchiveTrailer* trailer;
@@ -22,7 +26,6 @@ struct BlockReadAhead {
 
     BoundedQueue* chunks;  // ReadAheadChunks of ChunkBytes
     SecondThread* thread;
-    StageLink kept;  // the link the read-ahead stands in front of
 
     // The reader's side.
     const uint8_t* handingOut;  // the chunk being handed out; null: none taken yet
