@@ -29,11 +29,12 @@ set(small_program_size_targets
   ZEMqra ZEMqra-stop)
 # The Windows side of the seams (zemqra_core_win32) waits on the system: size, not speed.
 # The parts of crypto/ and core/ that run once per run or once per item, not once per block (the
-# bounded queue once per chunk of 64 blocks or more, mostly waiting on the system).
+# bounded queue once per chunk of 64 blocks or more, mostly waiting on the system; the read-ahead,
+# whose work for a block is the system's read and crypto/'s DecryptBlock, and one copy).
 set(small_program_crypto_size_sources cast5.cpp cipher_descriptor.cpp cpu_features.cpp sha1.cpp)
-set(small_program_core_size_sources archive_location.cpp bounded_queue.cpp created_items.cpp
-    extraction_run.cpp extraction_pipeline.cpp file_seek.cpp output_folder.cpp record_name.cpp
-    run_journal.cpp)
+set(small_program_core_size_sources archive_location.cpp block_read_ahead.cpp bounded_queue.cpp
+    created_items.cpp extraction_run.cpp extraction_pipeline.cpp file_seek.cpp output_folder.cpp
+    record_name.cpp run_journal.cpp run_shape.cpp)
 
 foreach(target IN LISTS small_program_speed_targets small_program_size_targets)
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti

@@ -3,35 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/block_read_ahead.h"
-#include "core/regular_file.h"
 #include "crypto/block_decryption.h"
 
 namespace {
 
-// Reports progress through the seam, then reads and decrypts the next block.
+// Reports progress through the seam, then has the next block loaded through it.
 // False when the run is stopped.
 bool LoadNextBlock(ExtractionPipeline* pipeline) {
     if (pipeline->reading.blocksRead % ProgressBlockInterval == 0 &&
-        !pipeline->seam->reportProgress(pipeline, pipeline->reading.blocksRead * BlockSize)) {
+        !ReportProgressThrough(pipeline->stages, pipeline,
+                               pipeline->reading.blocksRead * BlockSize)) {
         return false;
     }
-    if (pipeline->reading.readAhead != nullptr) {
-        TakeDecryptedBlock(pipeline->reading.readAhead, pipeline->reading.plainBlock);
-        ++pipeline->reading.blocksRead;
-        pipeline->reading.position = 0;
-        return true;
-    }
-    std::memset(pipeline->reading.rawBlock, 0, BlockSize);
-    // A short read at the end of the file leaves the rest of the block zero; the count is
-    // deliberately not examined.
-    const std::size_t bytesRead =
-        ReadFileBytes(pipeline->reading.archiveFile, pipeline->reading.rawBlock, BlockSize);
-    static_cast<void>(bytesRead);
-    // Block numbers are 32-bit in the block format.
-    DecryptBlock(pipeline->reading.trailer, pipeline->reading.keySchedule,
-                 static_cast<uint32_t>(pipeline->reading.blocksRead), pipeline->reading.rawBlock,
-                 pipeline->reading.plainBlock);
+    NextBlockThrough(pipeline->stages, pipeline);
     ++pipeline->reading.blocksRead;
     pipeline->reading.position = 0;
     return true;
@@ -49,7 +33,7 @@ std::size_t ReadArchiveBytes(ExtractionPipeline* pipeline, uint8_t* destination,
                              std::size_t capacity, bool* endOfData) {
     std::size_t count = 0;
     while (count < capacity) {
-        if (pipeline->seam->isStopped(pipeline)) break;
+        if (IsStoppedThrough(pipeline->stages, pipeline)) break;
         if (pipeline->reading.position == BlockSize || pipeline->reading.blocksRead == 0) {
             if (!LoadNextBlock(pipeline)) break;
         }

@@ -1,7 +1,9 @@
 #pragma once
 
 // The first stage of the extraction: the archive data read in 512-byte blocks from dataOffset
-// on, each decrypted by itself and handed out one byte at a time.
+// on, each decrypted by itself and handed out one byte at a time. Each block is loaded through
+// the pipeline's seam: inline the reader reads and decrypts it itself (InlineStageSeam); a
+// stage may hand it over from a thread that did the same ahead of time.
 
 #include <cstddef>
 #include <cstdint>

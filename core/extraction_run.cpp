@@ -3,14 +3,11 @@
 #include <cstdio>
 
 #include "base/secure_wipe.h"
-#include "core/block_read_ahead.h"
 #include "core/extraction_pipeline.h"
 #include "core/file_seek.h"
-#include "core/inflate_stage.h"
-#include "core/payload_inflater.h"
 #include "core/payload_writer.h"
 #include "core/regular_file.h"
-#include "core/second_thread.h"
+#include "core/run_shape.h"
 #include "crypto/block_decryption.h"
 
 namespace {
@@ -74,18 +71,9 @@ Status RunExtraction(const ArchiveTrailer* trailer, const Cast5Context* keySched
     const ZoneMark zoneMark = ReadArchiveZoneMark(fileSystem, archivePath, executablePath);
     pipeline.zoneMark = &zoneMark;
 
-    // Decryption runs ahead on a second thread, and inflate on a third, where they can run beside
-    // this one, which writes; the blocks, the bytes written and every event are the same either
-    // way. On one processor the threads would only take turns.
-    if (UsableProcessorCount() > 1) {
-        pipeline.reading.readAhead =
-            StartBlockReadAhead(archiveFile, trailer, keySchedule, trailer->dataLength);
-    }
-    Status ending = pipeline.reading.readAhead != nullptr
-                        ? RunOnInflateStage(&pipeline, InflatePayload)
-                        : InflatePayload(&pipeline);
-    StopBlockReadAhead(pipeline.reading.readAhead);
-    pipeline.reading.readAhead = nullptr;
+    // Decryption and inflate on threads of their own where they can run beside this one, which
+    // writes; the same run either way.
+    Status ending = InflateWithChosenStages(&pipeline);
     // A stream that ends inside a record leaves a file short or an item missing.
     if (ending == StatusOk && !PayloadAtRecordBoundary(&pipeline)) ending = ErrorDamagedArchive;
     if (ending != StatusOk) FailPipeline(&pipeline, ending, archivePath);

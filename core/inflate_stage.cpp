@@ -29,7 +29,7 @@ struct StageBuffer {
 struct InflateStage {
     ExtractionPipeline* pipeline;
     PipelineStep inflate;   // run on the stage's thread
-    const StageSeam* kept;  // the seam the stage stands in for, replayed into
+    StageLink kept;         // the link the stage stands in front of, replayed into
     BoundedQueue* buffers;  // InflateStageBuffers StageBuffers
     SecondThread* thread;
 
@@ -100,9 +100,9 @@ bool ReplayBuffer(const InflateStage* stage, const StageBuffer* buffer) {
             uint64_t done;
             std::memcpy(&done, buffer->bytes + at, sizeof done);
             at += sizeof done;
-            stage->kept->reportProgress(pipeline, done);
+            ReportProgressThrough(stage->kept, pipeline, done);
         } else {
-            stage->kept->handOn(pipeline, buffer->bytes + at, count);
+            HandOnThrough(stage->kept, pipeline, buffer->bytes + at, count);
             at += count;
         }
     }
@@ -127,72 +127,73 @@ void FreeStage(InflateStage* stage) {
 }
 
 // The seam while the stage runs: on its thread, the reader and the inflater queue what the
-// kept seam would have been given.
-InflateStage* StageOf(const ExtractionPipeline* pipeline) {
-    return static_cast<InflateStage*>(pipeline->seamState);
+// kept link would have been given; the input and its blocks still come through the kept link.
+InflateStage* StageOf(void* state) { return static_cast<InflateStage*>(state); }
+
+bool IsStageStopped(const ExtractionPipeline*, void* state) {
+    return IsBoundedQueueStopped(StageOf(state)->buffers);
 }
 
-bool IsStageStopped(const ExtractionPipeline* pipeline) {
-    return IsBoundedQueueStopped(StageOf(pipeline)->buffers);
+bool QueueReadProgress(ExtractionPipeline*, uint64_t done, void* state) {
+    return QueueProgressMark(StageOf(state), done);
 }
 
-bool QueueReadProgress(ExtractionPipeline* pipeline, uint64_t done) {
-    return QueueProgressMark(StageOf(pipeline), done);
+void QueueInflated(ExtractionPipeline*, const uint8_t* bytes, std::size_t count, void* state) {
+    QueueOutput(StageOf(state), bytes, count);
 }
 
-void QueueInflated(ExtractionPipeline* pipeline, const uint8_t* bytes, std::size_t count) {
-    QueueOutput(StageOf(pipeline), bytes, count);
+std::size_t PassPullOn(ExtractionPipeline* pipeline, uint8_t* destination, std::size_t capacity,
+                       bool* endOfData, void* state) {
+    return PullThrough(StageOf(state)->kept, pipeline, destination, capacity, endOfData);
 }
 
-// The input is the reader's still, on the stage's thread: the stage stands after it.
-std::size_t PullThrough(ExtractionPipeline* pipeline, uint8_t* destination, std::size_t capacity,
-                        bool* endOfData) {
-    return StageOf(pipeline)->kept->pull(pipeline, destination, capacity, endOfData);
+void PassNextBlockOn(ExtractionPipeline* pipeline, void* state) {
+    NextBlockThrough(StageOf(state)->kept, pipeline);
 }
 
-const StageSeam StagedSeam = {PullThrough, IsStageStopped, QueueReadProgress, QueueInflated};
+const StageSeam StagedSeam = {
+    .pull = PassPullOn,
+    .isStopped = IsStageStopped,
+    .reportProgress = QueueReadProgress,
+    .handOn = QueueInflated,
+    .nextBlock = PassNextBlockOn,
+};
 
-void InstallStage(ExtractionPipeline* pipeline, InflateStage* stage) {
-    stage->kept = pipeline->seam;
-    pipeline->seam = &StagedSeam;
-    pipeline->seamState = stage;
-}
+}  // namespace
 
-void RemoveStage(ExtractionPipeline* pipeline, const InflateStage* stage) {
-    pipeline->seam = stage->kept;
-    pipeline->seamState = nullptr;
-}
-
-InflateStage* StartStage(ExtractionPipeline* pipeline, PipelineStep inflate) {
+InflateStage* StartInflateStage(ExtractionPipeline* pipeline, PipelineStep inflate) {
     InflateStage* stage = new (std::nothrow) InflateStage{};
     if (stage == nullptr) return nullptr;
     stage->pipeline = pipeline;
     stage->inflate = inflate;
     stage->buffers = CreateBoundedQueue(InflateStageBuffers, sizeof(StageBuffer));
     if (stage->buffers != nullptr) {
-        InstallStage(pipeline, stage);  // before the thread reads it
+        // Before the thread starts, which reads it.
+        stage->kept = pipeline->stages;
+        pipeline->stages = {&StagedSeam, stage};
         stage->thread = StartSecondThread(RunStage, stage);
-        if (stage->thread == nullptr) RemoveStage(pipeline, stage);
+        if (stage->thread == nullptr) pipeline->stages = stage->kept;
     }
     if (stage->thread == nullptr) {
         FreeStage(stage);
         return nullptr;
     }
+    ++InflateStagesStarted;
     return stage;
 }
 
-}  // namespace
-
-Status RunOnInflateStage(ExtractionPipeline* pipeline, PipelineStep inflate) {
-    InflateStage* stage = StartStage(pipeline, inflate);
-    if (stage == nullptr) return inflate(pipeline);
-    ++InflateStagesStarted;
+Status FinishInflateStage(InflateStage* stage) {
     ReplayQueue(stage);
     // Ended already when the queue did; otherwise at the stage's next entry or wait.
     StopBoundedQueue(stage->buffers);
     JoinSecondThread(stage->thread);
-    RemoveStage(pipeline, stage);
+    stage->pipeline->stages = stage->kept;
     const Status ending = stage->ending;
     FreeStage(stage);
     return ending;
+}
+
+Status RunOnInflateStage(ExtractionPipeline* pipeline, PipelineStep inflate) {
+    InflateStage* stage = StartInflateStage(pipeline, inflate);
+    return stage != nullptr ? FinishInflateStage(stage) : inflate(pipeline);
 }

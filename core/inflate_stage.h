@@ -1,13 +1,14 @@
 #pragma once
 
-// Inflate on a thread of its own, between the read-ahead and the writer, so that inflating and
-// creating files overlap. The stage installs its own seam (core/extraction_pipeline.h) and runs
-// the inflater (InflatePayload) as it is: the reader's progress and the inflater's output go into
-// the stage's queue instead of down the seam it replaced; this thread replays the queue in order
-// into that seam, sending the events and writing the pieces. So the handler sees the events, in
-// their order, and the writer the bytes, that the inline run gives, up to the point where the run's
-// status is set; the stage is then stopped and what it made after that point is dropped. The
-// queue holds at most InflateStageBuffers x InflateStageBufferSize bytes.
+// Inflate on a thread of its own, between the reader (and its read-ahead) and the writer, so that
+// inflating and creating files overlap. The stage installs its own link on the pipeline's seam
+// (core/extraction_pipeline.h) and runs the inflater (InflatePayload) as it is: the reader's
+// progress and the inflater's output go into the stage's queue instead of down the link it
+// replaced, the input and its blocks still come through that link; this thread replays the queue
+// in order into that link, sending the events and writing the pieces. So the handler sees the
+// events, in their order, and the writer the bytes, that the inline run gives, up to the point
+// where the run's status is set; the stage is then stopped and what it made after that point is
+// dropped. The queue holds at most InflateStageBuffers x InflateStageBufferSize bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,10 +22,20 @@ constexpr unsigned InflateStageBuffers = 8;
 // other.
 using PipelineStep = Status (*)(ExtractionPipeline* pipeline);
 
-// inflate on a stage of its own, with the same events and writes; inline when no thread or
-// buffer can be had. Returns how the stream ended; once the run's status is set, the stream is
-// cut short and its ending is of no consequence (the status stays the run's result).
+struct InflateStage;
+
+// Installs the stage on the pipeline's seam and starts inflate on its thread. Null when no
+// thread or buffer can be had: nothing is installed, and inflate has not run.
+InflateStage* StartInflateStage(ExtractionPipeline* pipeline, PipelineStep inflate);
+
+// Replays the stage's queue on this thread until inflate has returned or the run's status is
+// set, stops and joins the stage's thread, puts back the link it replaced and frees it. Returns
+// how the stream ended; once the run's status is set, the stream is cut short and its ending is
+// of no consequence (the status stays the run's result).
+Status FinishInflateStage(InflateStage* stage);
+
+// Both, over whatever is installed; inline when the stage cannot start.
 Status RunOnInflateStage(ExtractionPipeline* pipeline, PipelineStep inflate);
 
-// Runs that have inflated on a stage of their own: tests check the form a run took with it.
+// Stages started: tests check the form a run took with it.
 extern unsigned long InflateStagesStarted;

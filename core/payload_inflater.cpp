@@ -35,12 +35,13 @@ unsigned PullChunk(void* context, z_const unsigned char** next) {
     InflateRun* run = static_cast<InflateRun*>(context);
     *next = run->input;
     if (run->endSeen) return 0;
-    return static_cast<unsigned>(
-        run->pipeline->seam->pull(run->pipeline, run->input, InflateChunkSize, &run->endSeen));
+    return static_cast<unsigned>(PullThrough(run->pipeline->stages, run->pipeline, run->input,
+                                             InflateChunkSize, &run->endSeen));
 }
 
 void HandOnHeld(InflateRun* run) {
-    if (run->heldCount != 0) run->pipeline->seam->handOn(run->pipeline, run->held, run->heldCount);
+    if (run->heldCount != 0)
+        HandOnThrough(run->pipeline->stages, run->pipeline, run->held, run->heldCount);
     run->heldCount = 0;
 }
 
@@ -53,7 +54,7 @@ void HandOnAllButLastPiece(InflateRun* run, const uint8_t* bytes, unsigned count
         if (run->heldCount == 0 && count > InflateChunkSize) {
             // Whole pieces straight from the window, all but the last.
             const unsigned whole = (count - 1) / InflateChunkSize * InflateChunkSize;
-            run->pipeline->seam->handOn(run->pipeline, bytes, whole);
+            HandOnThrough(run->pipeline->stages, run->pipeline, bytes, whole);
             bytes += whole;
             count -= whole;
         }
@@ -73,7 +74,7 @@ int PushOutput(void* context, unsigned char* bytes, unsigned count) {
     InflateRun* run = static_cast<InflateRun*>(context);
     run->check = adler32(run->check, bytes, count);
     HandOnAllButLastPiece(run, bytes, count);
-    return run->pipeline->seam->isStopped(run->pipeline);
+    return IsStoppedThrough(run->pipeline->stages, run->pipeline);
 }
 
 // Bytes of the stream around the deflate data (the zlib header and trailer): first what is

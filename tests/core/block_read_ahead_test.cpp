@@ -40,16 +40,15 @@ ReaderLook ReadThrough(const std::string& path, const ArchiveTrailer& trailer,
         return look.bytes.size() >= stopAtByte ? ErrorUserAbort : StatusOk;
     };
     ManualPipeline reader(path, trailer, key, &handler);
+    BlockReadAhead* ahead = nullptr;
     if (readAhead) {
-        reader.pipeline.reading.readAhead = StartBlockReadAhead(reader.pipeline.reading.archiveFile,
-                                                                &trailer, key, trailer.dataLength);
-        EXPECT_NE(reader.pipeline.reading.readAhead, nullptr);
+        ahead = StartBlockReadAhead(&reader.pipeline);
+        EXPECT_NE(ahead, nullptr);
     }
     for (int next; (next = ReadArchiveByte(&reader.pipeline)) != EndOfData;) {
         look.bytes.push_back(static_cast<uint8_t>(next));
     }
-    StopBlockReadAhead(reader.pipeline.reading.readAhead);
-    reader.pipeline.reading.readAhead = nullptr;
+    StopBlockReadAhead(&reader.pipeline, ahead);
     look.blocksRead = reader.pipeline.reading.blocksRead;
     look.status = reader.pipeline.status;
     return look;
@@ -115,21 +114,17 @@ TEST(BlockReadAheadTest, StopsWhereverTheReaderLeavesOff) {
     for (std::size_t blocks : {std::size_t{0}, std::size_t{1}, std::size_t{ReadAheadChunkBlocks},
                                std::size_t{ReadAheadChunkBlocks} * ReadAheadChunks + 3}) {
         SCOPED_TRACE(blocks);
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(file, nullptr);
-        ASSERT_EQ(std::fseek(file, static_cast<long>(trailer.dataOffset), SEEK_SET), 0);
-        BlockReadAhead* readAhead =
-            StartBlockReadAhead(file, &trailer, key.get(), trailer.dataLength);
+        RecordingHandler handler;
+        ManualPipeline reader(path, trailer, key.get(), &handler);
+        BlockReadAhead* readAhead = StartBlockReadAhead(&reader.pipeline);
         ASSERT_NE(readAhead, nullptr);
-        uint8_t plain[BlockSize];
-        for (std::size_t i = 0; i < blocks; ++i) {
-            TakeDecryptedBlock(readAhead, plain);
-            ASSERT_EQ(Bytes(plain, plain + BlockSize),
-                      Bytes(archive.data.begin() + i * BlockSize,
-                            archive.data.begin() + (i + 1) * BlockSize));
-        }
-        StopBlockReadAhead(readAhead);  // a thread left waiting would hang here
-        std::fclose(file);
+        Bytes taken(blocks * BlockSize);
+        bool endOfData = false;
+        ASSERT_EQ(ReadArchiveBytes(&reader.pipeline, taken.data(), taken.size(), &endOfData),
+                  taken.size());
+        ASSERT_EQ(reader.pipeline.reading.blocksRead, blocks);
+        ASSERT_EQ(taken, Bytes(archive.data.begin(), archive.data.begin() + taken.size()));
+        StopBlockReadAhead(&reader.pipeline, readAhead);  // a thread left waiting would hang here
     }
 }
 
