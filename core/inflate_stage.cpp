@@ -192,8 +192,3 @@ Status FinishInflateStage(InflateStage* stage) {
     FreeStage(stage);
     return ending;
 }
-
-Status RunOnInflateStage(ExtractionPipeline* pipeline, PipelineStep inflate) {
-    InflateStage* stage = StartInflateStage(pipeline, inflate);
-    return stage != nullptr ? FinishInflateStage(stage) : inflate(pipeline);
-}

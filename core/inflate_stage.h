@@ -34,8 +34,5 @@ InflateStage* StartInflateStage(ExtractionPipeline* pipeline, PipelineStep infla
 // of no consequence (the status stays the run's result).
 Status FinishInflateStage(InflateStage* stage);
 
-// Both, over whatever is installed; inline when the stage cannot start.
-Status RunOnInflateStage(ExtractionPipeline* pipeline, PipelineStep inflate);
-
 // Stages started: tests check the form a run took with it.
 extern unsigned long InflateStagesStarted;

@@ -6,6 +6,8 @@
 #include "core/block_reader.h"
 #include "core/extraction_run.h"
 #include "core/file_seek.h"
+#include "core/inflate_stage.h"
+#include "core/payload_inflater.h"
 #include "tests/support/failing_disk.h"
 
 Status RecordingHandler::Handle(const StatusEvent* event, void* context) {
@@ -97,6 +99,11 @@ std::string ExtractionTest::Out(const std::string& relative) const {
     std::string joined = relative;
     std::replace(joined.begin(), joined.end(), '/', NativeSeparator);
     return output + joined;
+}
+
+Status InflateOnStage(ExtractionPipeline* pipeline) {
+    InflateStage* stage = StartInflateStage(pipeline, InflatePayload);
+    return stage != nullptr ? FinishInflateStage(stage) : InflatePayload(pipeline);
 }
 
 ManualPipeline::ManualPipeline(const std::string& archivePath, const ArchiveTrailer& trailer,

@@ -69,6 +69,10 @@ class ExtractionTest : public ::testing::Test {
     std::string Out(const std::string& relative) const;
 };
 
+// InflatePayload on the inflate stage, over whatever the pipeline has installed; inline when the
+// stage cannot start.
+Status InflateOnStage(ExtractionPipeline* pipeline);
+
 // A pipeline set up as RunExtraction sets it up, for driving one stage by hand. An empty
 // archivePath leaves the reader without a file (for driving the writer alone).
 class ManualPipeline {

@@ -43,10 +43,6 @@ struct StageRun {
 
 using Driver = Status (*)(ExtractionPipeline*);
 
-Status InflateOnStage(ExtractionPipeline* pipeline) {
-    return RunOnInflateStage(pipeline, InflatePayload);
-}
-
 bool SameEvents(const std::vector<RecordedEvent>& a, const std::vector<RecordedEvent>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
         return x.kind == y.kind && x.path == y.path && x.code == y.code && x.done == y.done &&

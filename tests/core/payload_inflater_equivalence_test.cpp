@@ -286,8 +286,7 @@ class InflateEquivalenceTest : public ::testing::Test {
         // On a stage of its own the driver does exactly what it does inline: the same events,
         // among them in the same places, the same bytes written at each.
         const unsigned long stagesBefore = InflateStagesStarted;
-        const DriverRun staged = Drive(
-            archive, [](ExtractionPipeline* p) { return RunOnInflateStage(p, InflatePayload); });
+        const DriverRun staged = Drive(archive, InflateOnStage);
         EXPECT_EQ(InflateStagesStarted, stagesBefore + 1) << what;
         EXPECT_EQ(staged, actual) << what;
         EXPECT_EQ(staged.writtenAtProgress, actual.writtenAtProgress) << what;

@@ -107,8 +107,7 @@ class StageChainTest : public ExtractionTest {
             readAhead = StartBlockReadAhead(pipeline);
             EXPECT_NE(readAhead, nullptr);
         }
-        const Status ending =
-            c.inflateStage ? RunOnInflateStage(pipeline, InflatePayload) : InflatePayload(pipeline);
+        const Status ending = c.inflateStage ? InflateOnStage(pipeline) : InflatePayload(pipeline);
         StopBlockReadAhead(pipeline, readAhead);
         EXPECT_EQ(pipeline->stages.seam, &BelowSeam);
         EXPECT_EQ(pipeline->stages.state, below);
