@@ -337,14 +337,19 @@ TEST(PassphraseDialog, WrongPassphraseChangesThePromptAndShakesTheDialog) {
     // A second wrong OK (the field is empty by then) comes during the shake, which it does not
     // restart: timer messages wait until the queue holds nothing else.
     session.PressKey(VK_RETURN, 2);
-    ASSERT_TRUE(WaitUntil([&] { return RecordedMoves().size() >= 8; }, 5000));
-    Sleep(200);  // time for a restarted shake to show
+    // The shake is over once its last tick has put the step back; a restarted shake would
+    // have moved the dialog by then.
     int shakeStep = -1;
-    session.OnDialogThread([&] {
-        UnhookWindowsHookEx(hook);
-        shakeStep = reinterpret_cast<PassphraseRequest*>(GetWindowLongPtrA(dialog, GWLP_USERDATA))
-                        ->shakeStep;
-    });
+    EXPECT_TRUE(WaitUntil([&] {
+        session.OnDialogThread([&] {
+            shakeStep =
+                reinterpret_cast<PassphraseRequest*>(GetWindowLongPtrA(dialog, GWLP_USERDATA))
+                    ->shakeStep;
+        });
+        return RecordedMoves().size() >= std::size_t{ShakeSteps} && shakeStep == 0;
+    })) << RecordedMoves().size()
+        << " moves, at step " << shakeStep;
+    session.OnDialogThread([&] { UnhookWindowsHookEx(hook); });
     const std::vector<int> recorded = RecordedMoves();
     std::vector<int> offsets;
     int x = before.left;
@@ -635,7 +640,9 @@ TEST(PassphraseDialog, BrowserOpensAtTheFolderShownAndCanMakeAFolder) {
         HWND dialog = session.WaitForDialog(Caption);
         ASSERT_NE(dialog, nullptr);
         session.SetDirectoryField(browse.shown);
-        if (browse.wayJustChanged) ASSERT_TRUE(MakeLastReadLongAgo(way));
+        if (browse.wayJustChanged) {
+            ASSERT_TRUE(MakeLastReadLongAgo(way));
+        }
         PostMessageA(session.Control(IDC_BROWSE), BM_CLICK, 0, 0);
         HWND browser = WaitForBrowser(session);
         ASSERT_NE(browser, nullptr) << browse.shown;
