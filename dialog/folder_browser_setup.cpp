@@ -57,7 +57,14 @@ void CutToExistingFolder(char* path) {
 int CALLBACK OpenAtStartFolder(HWND browser, UINT message, LPARAM, LPARAM startFolder) {
     const char* folder = reinterpret_cast<const char*>(startFolder);
     if (message == BFFM_INITIALIZED && folder[0] != '\0') {
-        SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, startFolder);
+        // Wine's browser finds the folder by matching each level of the path against its tree
+        // byte for byte, the level's last-access time included, and its own reading of a
+        // folder changed since last read moves that time: when a folder on the way was just
+        // changed, the first walk stops short of it. The second walk meets the times the
+        // first one settled; on Windows it selects what is already selected.
+        for (int walk = 0; walk < 2; ++walk) {
+            SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, startFolder);
+        }
     }
     return 0;
 }

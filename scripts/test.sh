@@ -51,9 +51,5 @@ echo "== windows test build"
 bash "$root/scripts/build.sh" windows
 bash "$root/scripts/check-windows-binaries.sh" "$root/build/windows"
 echo "== windows tests (Wine)"
-# A suite that fails is run once more before the run fails: the folder browser under Wine now and
-# then opens at a parent of the folder it is given (passphrase_dialog_test's
-# BrowserOpensAtTheFolderShownAndCanMakeAFolder, about one run in six), which is still to be
-# found; a fault that fails twice fails the run.
 bash "$root/scripts/with-display.sh" "$root/build/windows/wineprefix" \
-  bash -c "cd '$root/build/windows' && ctest --output-on-failure --parallel 4 --repeat until-pass:2"
+  bash -c "cd '$root/build/windows' && ctest --output-on-failure --parallel 4"

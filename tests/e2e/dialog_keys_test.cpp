@@ -116,10 +116,10 @@ TEST_P(ProgressKeys, TwoEntersOnThePassphraseDialogStillExtract) {
     TypePassphrase(dialog);
     ASSERT_TRUE(BringToForeground(dialog));
     PressChord({VK_RETURN});
-    Sleep(150);
-    // On a loaded machine the check may take longer: the second Enter is meant for whatever
-    // comes next, the progress dialog while it extracts.
-    HWND progress = run.FindDialog(ProgressCaption);
+    // The second Enter is meant for whatever comes next: the progress dialog while it
+    // extracts, shown once the passphrase has been checked (longer on a loaded machine).
+    HWND progress = run.WaitForDialog(ProgressCaption);
+    ASSERT_NE(progress, nullptr) << run.VisibleCaptions();
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 5000)) << run.VisibleCaptions();
     ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == progress; }, 5000))
         << run.VisibleCaptions();

@@ -337,14 +337,19 @@ TEST(PassphraseDialog, WrongPassphraseChangesThePromptAndShakesTheDialog) {
     // A second wrong OK (the field is empty by then) comes during the shake, which it does not
     // restart: timer messages wait until the queue holds nothing else.
     session.PressKey(VK_RETURN, 2);
-    ASSERT_TRUE(WaitUntil([&] { return RecordedMoves().size() >= 8; }, 5000));
-    Sleep(200);  // time for a restarted shake to show
+    // The shake is over once its last tick has put the step back; a restarted shake would
+    // have moved the dialog by then.
     int shakeStep = -1;
-    session.OnDialogThread([&] {
-        UnhookWindowsHookEx(hook);
-        shakeStep = reinterpret_cast<PassphraseRequest*>(GetWindowLongPtrA(dialog, GWLP_USERDATA))
-                        ->shakeStep;
-    });
+    EXPECT_TRUE(WaitUntil([&] {
+        session.OnDialogThread([&] {
+            shakeStep =
+                reinterpret_cast<PassphraseRequest*>(GetWindowLongPtrA(dialog, GWLP_USERDATA))
+                    ->shakeStep;
+        });
+        return RecordedMoves().size() >= std::size_t{ShakeSteps} && shakeStep == 0;
+    })) << RecordedMoves().size()
+        << " moves, at step " << shakeStep;
+    session.OnDialogThread([&] { UnhookWindowsHookEx(hook); });
     const std::vector<int> recorded = RecordedMoves();
     std::vector<int> offsets;
     int x = before.left;
@@ -598,35 +603,67 @@ bool HasNewFolderButton(HWND browser) {
     return false;
 }
 
-// The browser opens at the folder the field shows, or at its deepest existing level, and the
-// shell of this system (version 5 and later) offers to make a folder.
+// As a folder last read long before it was changed (one the user just saved into): on a disk
+// that keeps access times as Linux does, the next listing of it moves its last-access time.
+bool MakeLastReadLongAgo(const std::string& folder) {
+    HANDLE handle = CreateFileA(folder.c_str(), FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    SYSTEMTIME longAgo = {};
+    longAgo.wYear = 2000;
+    longAgo.wMonth = 1;
+    longAgo.wDay = 1;
+    FILETIME time = {};
+    const bool set =
+        SystemTimeToFileTime(&longAgo, &time) && SetFileTime(handle, nullptr, &time, nullptr);
+    CloseHandle(handle);
+    return set;
+}
+
+// The browser opens at the folder the field shows, or at its deepest existing level, also when
+// a folder on the way was just changed, and the shell of this system (version 5 and later)
+// offers to make a folder.
 TEST(PassphraseDialog, BrowserOpensAtTheFolderShownAndCanMakeAFolder) {
-    const std::string folder = MakeFolder("shown");
-    const std::string name = folder.substr(folder.find_last_of('\\') + 1);
-    for (const std::string& shown : {folder, folder + "\\not yet\\made"}) {
+    const std::string way = MakeFolder("way");
+    const std::string folder = way + "\\shown";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_NE(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);
+    struct BrowseCase {
+        std::string shown;
+        bool wayJustChanged;
+    };
+    for (const BrowseCase& browse :
+         {BrowseCase{folder, false}, BrowseCase{folder + "\\not yet\\made", false},
+          BrowseCase{folder, true}, BrowseCase{folder + "\\not yet\\made", true}}) {
         PassphraseDialogSession session(Trailer(), "C:\\");
         HWND dialog = session.WaitForDialog(Caption);
         ASSERT_NE(dialog, nullptr);
-        session.SetDirectoryField(shown);
+        session.SetDirectoryField(browse.shown);
+        if (browse.wayJustChanged) {
+            ASSERT_TRUE(MakeLastReadLongAgo(way));
+        }
         PostMessageA(session.Control(IDC_BROWSE), BM_CLICK, 0, 0);
         HWND browser = WaitForBrowser(session);
-        ASSERT_NE(browser, nullptr) << shown;
+        ASSERT_NE(browser, nullptr) << browse.shown;
         std::string selected;
         EXPECT_TRUE(WaitUntil(
             [&] {
                 session.OnDialogThread([&] { selected = SelectedTreeItem(browser); });
-                return lstrcmpiA(selected.c_str(), name.c_str()) == 0;
+                return lstrcmpiA(selected.c_str(), "shown") == 0;
             },
             5000))
-            << shown << ": the browser shows " << selected;
+            << browse.shown << (browse.wayJustChanged ? ", just changed" : "")
+            << ": the browser shows " << selected;
         bool newFolder = false;
         session.OnDialogThread([&] { newFolder = HasNewFolderButton(browser); });
-        EXPECT_TRUE(newFolder) << shown;
+        EXPECT_TRUE(newFolder) << browse.shown;
         CancelBrowser(session, browser);
         session.PressKey(VK_ESCAPE);
         ASSERT_TRUE(Ends(session));
     }
     RemoveDirectoryA(folder.c_str());
+    RemoveDirectoryA(way.c_str());
 }
 
 struct ChildSearch {

@@ -63,9 +63,27 @@ bool PumpMessagesUntil(const std::function<bool()>& condition, DWORD timeoutMs) 
 
 bool BringToForeground(HWND window) {
     // Asked again until it holds: a window of another process may not get it at the first try.
-    return PumpMessagesUntil([window] {
-        if (GetForegroundWindow() == window) return true;
-        SetForegroundWindow(window);
+    if (!PumpMessagesUntil([window] {
+            if (GetForegroundWindow() == window) return true;
+            SetForegroundWindow(window);
+            return false;
+        })) {
         return false;
+    }
+    // The window's own thread takes the activation later. Until it has, keys go elsewhere,
+    // and under Wine the display's focus-in that follows resets the keyboard's modifier state
+    // to the display's (an Alt pressed at that moment is lost): wait until the thread has the
+    // window active, then for two answers of its message loop, which reads the display's
+    // events between them.
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    const bool active = PumpMessagesUntil([window, thread] {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(thread, &info) && info.hwndActive == window;
     });
+    for (int answer = 0; answer < 2; ++answer) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+    }
+    return active;
 }
