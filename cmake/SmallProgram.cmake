@@ -30,11 +30,12 @@ set(small_program_size_targets
 # The Windows side of the seams (zemqra_core_win32) waits on the system: size, not speed.
 # The parts of crypto/ and core/ that run once per run or once per item, not once per block (the
 # bounded queue once per chunk of 64 blocks or more, mostly waiting on the system; the read-ahead,
-# whose work for a block is the system's read and crypto/'s DecryptBlock, and one copy).
+# whose work for a block is the system's read and crypto/'s DecryptBlock, and one copy; the
+# inflate stage, which copies whole pieces of up to 32 KiB into and out of its queue).
 set(small_program_crypto_size_sources cast5.cpp cipher_descriptor.cpp cpu_features.cpp sha1.cpp)
 set(small_program_core_size_sources archive_location.cpp block_read_ahead.cpp bounded_queue.cpp
-    created_items.cpp extraction_run.cpp extraction_pipeline.cpp file_seek.cpp output_folder.cpp
-    record_name.cpp run_journal.cpp run_shape.cpp)
+    created_items.cpp extraction_run.cpp extraction_pipeline.cpp file_seek.cpp inflate_stage.cpp
+    output_folder.cpp record_name.cpp run_journal.cpp run_shape.cpp)
 
 foreach(target IN LISTS small_program_speed_targets small_program_size_targets)
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti
