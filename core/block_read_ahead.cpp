@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/archive_block.h"
 #include "core/bounded_queue.h"
 #include "core/second_thread.h"
 #include "crypto/block_decryption.h"
@@ -44,14 +45,11 @@ void FillChunks(void* record) {
         if (target == nullptr) return;
         for (unsigned i = 0; i < ReadAheadChunkBlocks && block < readAhead->blockCount;
              ++i, ++block) {
-            uint8_t* data = target + std::size_t{i} * BlockSize;
-            std::memset(data, 0, BlockSize);
             // Block by block, as the reader reads: a short read leaves the rest of this block
             // zero, and the next block is read all the same.
-            const std::size_t bytesRead = std::fread(data, 1, BlockSize, readAhead->archiveFile);
-            static_cast<void>(bytesRead);
-            DecryptBlock(readAhead->trailer, readAhead->keySchedule, static_cast<uint32_t>(block),
-                         data, data);
+            uint8_t* data = target + std::size_t{i} * BlockSize;
+            ReadArchiveBlock(readAhead->archiveFile, readAhead->trailer, readAhead->keySchedule,
+                             static_cast<uint32_t>(block), data, data);
         }
         PostFilledSlot(readAhead->chunks);
     }

@@ -1,11 +1,8 @@
 // The stages joined on one thread: this file alone knows the reader and the writer.
-#include <cstring>
-
+#include "core/archive_block.h"
 #include "core/block_reader.h"
 #include "core/extraction_pipeline.h"
 #include "core/payload_writer.h"
-#include "core/regular_file.h"
-#include "crypto/block_decryption.h"
 
 namespace {
 
@@ -34,16 +31,11 @@ void WriteInflated(ExtractionPipeline* pipeline, const uint8_t* bytes, std::size
 
 // The next block read from the archive file (at its position) and decrypted.
 void ReadBlockItself(ExtractionPipeline* pipeline, void*) {
-    std::memset(pipeline->reading.rawBlock, 0, BlockSize);
-    // A short read at the end of the file leaves the rest of the block zero; the count is
-    // deliberately not examined.
-    const std::size_t bytesRead =
-        ReadFileBytes(pipeline->reading.archiveFile, pipeline->reading.rawBlock, BlockSize);
-    static_cast<void>(bytesRead);
     // Block numbers are 32-bit in the block format.
-    DecryptBlock(pipeline->reading.trailer, pipeline->reading.keySchedule,
-                 static_cast<uint32_t>(pipeline->reading.blocksRead), pipeline->reading.rawBlock,
-                 pipeline->reading.plainBlock);
+    ReadArchiveBlock(pipeline->reading.archiveFile, pipeline->reading.trailer,
+                     pipeline->reading.keySchedule,
+                     static_cast<uint32_t>(pipeline->reading.blocksRead),
+                     pipeline->reading.rawBlock, pipeline->reading.plainBlock);
 }
 
 }  // namespace
