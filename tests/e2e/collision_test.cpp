@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr char OverwriteCaption[] = "File exists. Overwrite it?";
 constexpr char OldReport[] = "the user's own report\r\n";
 constexpr char NewReport[] = "the report from the archive\r\n";
 

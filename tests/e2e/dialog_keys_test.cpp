@@ -265,24 +265,12 @@ INSTANTIATE_TEST_SUITE_P(BothSystems, FocusAfterBrowse, testing::ValuesIn(BothSy
 
 // --- a new output folder ---
 
-class NewFolder : public OnEachSystem {
-   protected:
-    ArchiveFiles MakeSample() {
-        MakeFolders(At("source"));
-        sampleTree = MakeSampleTree(At("source"), Program());
-        MakeFolders(At("bin"));
-        ArchivePlan plan;
-        plan.stub = Program();
-        plan.outputStem = At("bin\\sample");
-        plan.paths = {sampleTree};
-        return CreateArchive(plan);
-    }
-};
+class NewFolder : public OnEachSystem {};
 
 // A folder that cannot be made is refused with the passphrase kept; once the folder is
 // fixed, Enter alone extracts into the new folder, made with its missing parent.
 TEST_P(NewFolder, IsMadeWithItsParentsAfterAFolderThatCannotBeMade) {
-    const ArchiveFiles archive = MakeSample();
+    const ArchiveFiles archive = MakeSampleArchive("bin", Layout::SelfContained);
     ASSERT_FALSE(archive.executable.empty());
     ASSERT_TRUE(ReportSystem(archive.executable));
     WriteText(At("in the way.txt"), "a file\r\n");
@@ -320,7 +308,7 @@ std::string FolderFailureText(const std::string& folder, DWORD reason) {
 // the folder field and the passphrase kept, and the level made before the full disk's failure
 // is gone. Then Enter alone extracts into a folder that can be made.
 TEST_P(NewFolder, ThatCannotBeMadeIsSaidSoAndThePassphraseStays) {
-    const ArchiveFiles archive = MakeSample();
+    const ArchiveFiles archive = MakeSampleArchive("bin", Layout::SelfContained);
     ASSERT_FALSE(archive.executable.empty());
     ASSERT_TRUE(ReportSystem(archive.executable));
     MakeFolders(At("read-only"));

@@ -15,6 +15,7 @@
 constexpr char PassphraseCaption[] = "ZEM Self Decrypting Archive - Enter Passphrase";
 constexpr char ProgressCaption[] = "Decoding Self Decrypting Archive...";
 constexpr char SaveAsCaption[] = "Please select another filename";
+constexpr char OverwriteCaption[] = "File exists. Overwrite it?";
 constexpr char EnterPrompt[] = "Archive is ZEM secured.  Enter the passphrase:";
 constexpr char WrongPrompt[] = "Wrong passphrase. Please try again:";
 // The program's exit status: 0 after a run that extracted everything, 1 after Cancel, a wrong

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr char OverwriteCaption[] = "File exists. Overwrite it?";
 constexpr DWORD DriveTimeoutMs = 40000;  // a whole run, within the case's 60 s
 constexpr DWORD WindowGoneTimeoutMs = 5000;
 // A Save-As dialog still open this long after OK did not take the name (a folder's name makes

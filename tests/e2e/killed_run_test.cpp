@@ -14,7 +14,6 @@ namespace {
 constexpr char RolledBackText[] =
     "An earlier extraction into this folder was interrupted; its files were removed and your "
     "files put back.";
-constexpr char OverwriteCaption[] = "File exists. Overwrite it?";
 constexpr char OldReport[] = "the user's own report\r\n";
 constexpr char Mine[] = "only the user has this\r\n";
 

@@ -92,7 +92,7 @@ fresh
 check "-O one file" bash -c "'$qra' extract -O --passphrase-file pass a.qra.exe tree/docs/sub/c.txt | cmp - tree/docs/sub/c.txt"
 check "-O a pattern and a folder, archive order" bash -c "'$qra' extract -O --passphrase-file pass a.qra.exe tree/docs/sub 'tree/docs/*.txt' > piped.txt"
 check "-O: the contents one after another" cmp piped.txt <(cat tree/docs/a.txt tree/docs/sub/c.txt)
-check "-O everything into a pipe" bash -c "'$qra' extract -O --passphrase-file pass a.qra.exe | wc -c | grep -qx $(find tree -type f -printf '%s\n' | paste -sd+ | bc)"
+check "-O everything into a pipe" bash -c "'$qra' extract -O --passphrase-file pass a.qra.exe | wc -c | grep -qx $(find tree -type f -printf '%s\n' | awk '{ total += $1 } END { print total }')"
 "$qra" extract -O --passphrase-file pass a.qra.exe tree/bin 2>stderr.txt | head -c 10 >/dev/null
 check "-O into a pipe closed early: exit 1" test "${PIPESTATUS[0]}" = 1
 check "-O into a pipe closed early: the reason" grep -q 'cannot write to standard output: Broken pipe' stderr.txt
