@@ -3,8 +3,9 @@
 # and a 1 GiB archive of data that does not compress (a few big files from /dev/urandom,
 # --level 1), extracts each with `qra extract` under /usr/bin/time -v, checks the files and
 # prints the peak resident memory of both steps. Not a test and not in CI: run it by hand.
-# Needs some 3 GiB of free disk under TMPDIR; the writer holds an archive in memory while it
-# makes it (about three times its size), the extraction only its 512-byte blocks.
+# Needs some 3 GiB of free disk under TMPDIR (the files, the archive and what it extracts to);
+# the writer streams the archive through its compression pieces, the extraction holds only its
+# blocks and its stages' queues.
 #   scripts/memory-check.sh [SIZE_MIB...]     (default: 64 1024)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
